@@ -1,0 +1,569 @@
+// Simulated Direct3D 11 and DXGI: objects with reference counts and descriptions, buffers
+// that hold their bytes, views on their resources, and the pipeline state bound on the
+// immediate context. Argument checks follow what the real runtime rejects.
+#include <cstring>
+
+#include "standin/standin_internal.h"
+
+const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_ID3D11Texture2D = {0x6f15aaf2, 0xd208, 0x4e89, {0x9a, 0xb4, 0x48, 0x95, 0x35, 0xd3, 0x4f, 0x9c}};
+
+bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+
+namespace Standin {
+
+namespace {
+
+std::string Describe(const D3D11_BUFFER_DESC& d)
+{
+    return "{ByteWidth=" + Arg(d.ByteWidth) + ", Usage=" + Arg((int)d.Usage) + ", BindFlags=" + Hex(d.BindFlags) +
+           ", CPUAccessFlags=" + Hex(d.CPUAccessFlags) + ", MiscFlags=" + Hex(d.MiscFlags) +
+           ", StructureByteStride=" + Arg(d.StructureByteStride) + "}";
+}
+
+std::string Describe(const D3D11_SUBRESOURCE_DATA* d)
+{
+    if (d == NULL) {
+        return "NULL";
+    }
+    return std::string("{pSysMem=") + (d->pSysMem ? "data" : "NULL") + ", SysMemPitch=" + Arg(d->SysMemPitch) +
+           ", SysMemSlicePitch=" + Arg(d->SysMemSlicePitch) + "}";
+}
+
+std::string Describe(const D3D11_TEXTURE2D_DESC& d)
+{
+    return "{Width=" + Arg(d.Width) + ", Height=" + Arg(d.Height) + ", MipLevels=" + Arg(d.MipLevels) +
+           ", ArraySize=" + Arg(d.ArraySize) + ", Format=" + Arg((int)d.Format) +
+           ", SampleDesc={Count=" + Arg(d.SampleDesc.Count) + ", Quality=" + Arg(d.SampleDesc.Quality) +
+           "}, Usage=" + Arg((int)d.Usage) + ", BindFlags=" + Hex(d.BindFlags) +
+           ", CPUAccessFlags=" + Hex(d.CPUAccessFlags) + ", MiscFlags=" + Hex(d.MiscFlags) + "}";
+}
+
+std::string Describe(const DXGI_SWAP_CHAIN_DESC& d)
+{
+    const DXGI_MODE_DESC& b = d.BufferDesc;
+    return "{BufferDesc={Width=" + Arg(b.Width) + ", Height=" + Arg(b.Height) + ", RefreshRate=" +
+           Arg(b.RefreshRate.Numerator) + "/" + Arg(b.RefreshRate.Denominator) + ", Format=" + Arg((int)b.Format) +
+           ", ScanlineOrdering=" + Arg((int)b.ScanlineOrdering) + ", Scaling=" + Arg((int)b.Scaling) +
+           "}, SampleDesc={Count=" + Arg(d.SampleDesc.Count) + ", Quality=" + Arg(d.SampleDesc.Quality) +
+           "}, BufferUsage=" + Hex(d.BufferUsage) + ", BufferCount=" + Arg(d.BufferCount) +
+           ", OutputWindow=" + Handle(d.OutputWindow) + ", Windowed=" + Arg(d.Windowed) +
+           ", SwapEffect=" + Arg((int)d.SwapEffect) + ", Flags=" + Hex(d.Flags) + "}";
+}
+
+std::string Describe(const D3D11_RASTERIZER_DESC& d)
+{
+    return "{FillMode=" + Arg((int)d.FillMode) + ", CullMode=" + Arg((int)d.CullMode) +
+           ", FrontCounterClockwise=" + Arg(d.FrontCounterClockwise) + ", DepthBias=" + Arg(d.DepthBias) +
+           ", DepthBiasClamp=" + Arg(d.DepthBiasClamp) + ", SlopeScaledDepthBias=" + Arg(d.SlopeScaledDepthBias) +
+           ", DepthClipEnable=" + Arg(d.DepthClipEnable) + ", ScissorEnable=" + Arg(d.ScissorEnable) +
+           ", MultisampleEnable=" + Arg(d.MultisampleEnable) +
+           ", AntialiasedLineEnable=" + Arg(d.AntialiasedLineEnable) + "}";
+}
+
+std::string Describe(const D3D11_INPUT_ELEMENT_DESC& e)
+{
+    return "{" + Arg(e.SemanticName) + ", " + Arg(e.SemanticIndex) + ", Format=" + Arg((int)e.Format) +
+           ", InputSlot=" + Arg(e.InputSlot) + ", AlignedByteOffset=" + Arg(e.AlignedByteOffset) +
+           ", InputSlotClass=" + Arg((int)e.InputSlotClass) + ", InstanceDataStepRate=" +
+           Arg(e.InstanceDataStepRate) + "}";
+}
+
+std::string Describe(const D3D11_VIEWPORT& v)
+{
+    return "{TopLeftX=" + Arg(v.TopLeftX) + ", TopLeftY=" + Arg(v.TopLeftY) + ", Width=" + Arg(v.Width) +
+           ", Height=" + Arg(v.Height) + ", MinDepth=" + Arg(v.MinDepth) + ", MaxDepth=" + Arg(v.MaxDepth) + "}";
+}
+
+struct Buffer : Counted<ID3D11Buffer> {
+    Buffer(const D3D11_BUFFER_DESC& desc) : Counted("ID3D11Buffer"), Desc(desc), Bytes(desc.ByteWidth) {}
+    D3D11_BUFFER_DESC Desc;
+    std::vector<unsigned char> Bytes;
+    std::vector<unsigned char> Mapped;  // the discarded copy being written while mapped
+    bool IsMapped = false;
+};
+
+struct Texture2D : Counted<ID3D11Texture2D> {
+    Texture2D(const D3D11_TEXTURE2D_DESC& desc) : Counted("ID3D11Texture2D"), Desc(desc) {}
+    D3D11_TEXTURE2D_DESC Desc;
+};
+
+struct RenderTargetView : Counted<ID3D11RenderTargetView> {
+    RenderTargetView(ID3D11Resource* resource) : Counted("ID3D11RenderTargetView"), Resource(resource) {}
+    ID3D11Resource* Resource;
+};
+
+struct DepthStencilView : Counted<ID3D11DepthStencilView> {
+    DepthStencilView(ID3D11Resource* resource) : Counted("ID3D11DepthStencilView"), Resource(resource) {}
+    ID3D11Resource* Resource;
+};
+
+struct InputLayout : Counted<ID3D11InputLayout> {
+    InputLayout() : Counted("ID3D11InputLayout") {}
+};
+
+struct VertexShader : Counted<ID3D11VertexShader> {
+    VertexShader() : Counted("ID3D11VertexShader") {}
+};
+
+struct PixelShader : Counted<ID3D11PixelShader> {
+    PixelShader() : Counted("ID3D11PixelShader") {}
+};
+
+struct RasterizerState : Counted<ID3D11RasterizerState> {
+    RasterizerState() : Counted("ID3D11RasterizerState") {}
+};
+
+Pipeline Bound;
+
+Texture2D* AsTexture(ID3D11Resource* resource) { return dynamic_cast<Texture2D*>(resource); }
+
+// Faults: the call is journaled, then fails with the requested result and no object.
+#define FAIL_IF_ASKED(name, arguments, out)     \
+    long long fault;                            \
+    if (Enter(name, arguments, &fault)) {       \
+        if (out != NULL) *out = NULL;           \
+        Leave(fault);                           \
+        return (HRESULT)fault;                  \
+    }
+
+struct Device : Counted<ID3D11Device> {
+    Device() : Counted("ID3D11Device") {}
+
+    HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D11_BUFFER_DESC* pDesc, const D3D11_SUBRESOURCE_DATA* pInitialData,
+                                           ID3D11Buffer** ppBuffer) override
+    {
+        FAIL_IF_ASKED("ID3D11Device::CreateBuffer",
+                      Join({pDesc ? Describe(*pDesc) : "NULL", Describe(pInitialData), "out"}), ppBuffer);
+        if (pInitialData != NULL && pDesc != NULL) {
+            AttachData(pInitialData->pSysMem, pDesc->ByteWidth);
+        }
+        bool valid = pDesc != NULL && ppBuffer != NULL && pDesc->ByteWidth > 0;
+        if (valid && (pDesc->BindFlags & D3D11_BIND_CONSTANT_BUFFER)) {
+            valid = pDesc->ByteWidth % 16 == 0 && pDesc->BindFlags == D3D11_BIND_CONSTANT_BUFFER;
+        }
+        if (valid && pDesc->Usage == D3D11_USAGE_DYNAMIC) {
+            valid = pDesc->CPUAccessFlags == D3D11_CPU_ACCESS_WRITE;
+        }
+        if (valid && pDesc->Usage == D3D11_USAGE_DEFAULT) {
+            valid = pDesc->CPUAccessFlags == 0;
+        }
+        if (valid && pInitialData != NULL) {
+            valid = pInitialData->pSysMem != NULL;
+        }
+        if (!valid) {
+            if (ppBuffer != NULL) *ppBuffer = NULL;
+            Leave(E_INVALIDARG);
+            return E_INVALIDARG;
+        }
+        Buffer* buffer = new Buffer(*pDesc);
+        if (pInitialData != NULL) {
+            std::memcpy(buffer->Bytes.data(), pInitialData->pSysMem, pDesc->ByteWidth);
+        }
+        *ppBuffer = buffer;
+        Leave(S_OK, static_cast<ID3D11Buffer*>(buffer));
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* pDesc,
+                                              const D3D11_SUBRESOURCE_DATA* pInitialData,
+                                              ID3D11Texture2D** ppTexture2D) override
+    {
+        FAIL_IF_ASKED("ID3D11Device::CreateTexture2D",
+                      Join({pDesc ? Describe(*pDesc) : "NULL", Describe(pInitialData), "out"}), ppTexture2D);
+        if (pDesc == NULL || ppTexture2D == NULL || pDesc->Width == 0 || pDesc->Height == 0 ||
+            pDesc->SampleDesc.Count == 0) {
+            if (ppTexture2D != NULL) *ppTexture2D = NULL;
+            Leave(E_INVALIDARG);
+            return E_INVALIDARG;
+        }
+        Texture2D* texture = new Texture2D(*pDesc);
+        *ppTexture2D = texture;
+        Leave(S_OK, static_cast<ID3D11Texture2D*>(texture));
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE CreateRenderTargetView(ID3D11Resource* pResource,
+                                                     const D3D11_RENDER_TARGET_VIEW_DESC* pDesc,
+                                                     ID3D11RenderTargetView** ppRTView) override
+    {
+        FAIL_IF_ASKED("ID3D11Device::CreateRenderTargetView",
+                      Join({Handle(pResource), pDesc ? "desc" : "NULL", "out"}), ppRTView);
+        Texture2D* texture = AsTexture(pResource);
+        if (texture == nullptr || (texture->Desc.BindFlags & D3D11_BIND_RENDER_TARGET) == 0 || ppRTView == NULL) {
+            if (ppRTView != NULL) *ppRTView = NULL;
+            Leave(E_INVALIDARG);
+            return E_INVALIDARG;
+        }
+        RenderTargetView* view = new RenderTargetView(pResource);
+        *ppRTView = view;
+        Leave(S_OK, static_cast<ID3D11RenderTargetView*>(view));
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE CreateDepthStencilView(ID3D11Resource* pResource,
+                                                     const D3D11_DEPTH_STENCIL_VIEW_DESC* pDesc,
+                                                     ID3D11DepthStencilView** ppDepthStencilView) override
+    {
+        FAIL_IF_ASKED("ID3D11Device::CreateDepthStencilView",
+                      Join({Handle(pResource), pDesc ? "desc" : "NULL", "out"}), ppDepthStencilView);
+        Texture2D* texture = AsTexture(pResource);
+        if (texture == nullptr || (texture->Desc.BindFlags & D3D11_BIND_DEPTH_STENCIL) == 0 ||
+            ppDepthStencilView == NULL) {
+            if (ppDepthStencilView != NULL) *ppDepthStencilView = NULL;
+            Leave(E_INVALIDARG);
+            return E_INVALIDARG;
+        }
+        DepthStencilView* view = new DepthStencilView(pResource);
+        *ppDepthStencilView = view;
+        Leave(S_OK, static_cast<ID3D11DepthStencilView*>(view));
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* pInputElementDescs, UINT NumElements,
+                                                const void* pShaderBytecodeWithInputSignature, SIZE_T BytecodeLength,
+                                                ID3D11InputLayout** ppInputLayout) override
+    {
+        std::vector<std::string> elements;
+        for (UINT i = 0; pInputElementDescs != NULL && i < NumElements; ++i) {
+            elements.push_back(Describe(pInputElementDescs[i]));
+        }
+        FAIL_IF_ASKED("ID3D11Device::CreateInputLayout",
+                      Join({"[" + Join(elements) + "]", Arg(NumElements), "code", Arg((unsigned long long)BytecodeLength),
+                            "out"}),
+                      ppInputLayout);
+        AttachData(pShaderBytecodeWithInputSignature, BytecodeLength);
+        bool valid = pInputElementDescs != NULL && NumElements > 0 && pShaderBytecodeWithInputSignature != NULL &&
+                     BytecodeLength >= 4 && std::memcmp(pShaderBytecodeWithInputSignature, "DXBC", 4) == 0 &&
+                     ppInputLayout != NULL;
+        if (!valid) {
+            if (ppInputLayout != NULL) *ppInputLayout = NULL;
+            Leave(E_INVALIDARG);
+            return E_INVALIDARG;
+        }
+        InputLayout* layout = new InputLayout();
+        *ppInputLayout = layout;
+        Leave(S_OK, static_cast<ID3D11InputLayout*>(layout));
+        return S_OK;
+    }
+
+    template <class Shader, class Interface>
+    HRESULT CreateShader(const char* name, const void* code, SIZE_T length, ID3D11ClassLinkage* linkage,
+                         Interface** out)
+    {
+        FAIL_IF_ASKED(name, Join({"code", Arg((unsigned long long)length), Handle(linkage), "out"}), out);
+        AttachData(code, length);
+        if (code == NULL || length < 4 || std::memcmp(code, "DXBC", 4) != 0 || out == NULL) {
+            if (out != NULL) *out = NULL;
+            Leave(E_INVALIDARG);
+            return E_INVALIDARG;
+        }
+        Shader* shader = new Shader();
+        *out = shader;
+        Leave(S_OK, static_cast<Interface*>(shader));
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE CreateVertexShader(const void* pShaderBytecode, SIZE_T BytecodeLength,
+                                                 ID3D11ClassLinkage* pClassLinkage,
+                                                 ID3D11VertexShader** ppVertexShader) override
+    {
+        return CreateShader<VertexShader>("ID3D11Device::CreateVertexShader", pShaderBytecode, BytecodeLength,
+                                          pClassLinkage, ppVertexShader);
+    }
+
+    HRESULT STDMETHODCALLTYPE CreatePixelShader(const void* pShaderBytecode, SIZE_T BytecodeLength,
+                                                ID3D11ClassLinkage* pClassLinkage,
+                                                ID3D11PixelShader** ppPixelShader) override
+    {
+        return CreateShader<PixelShader>("ID3D11Device::CreatePixelShader", pShaderBytecode, BytecodeLength,
+                                         pClassLinkage, ppPixelShader);
+    }
+
+    HRESULT STDMETHODCALLTYPE CreateRasterizerState(const D3D11_RASTERIZER_DESC* pRasterizerDesc,
+                                                    ID3D11RasterizerState** ppRasterizerState) override
+    {
+        FAIL_IF_ASKED("ID3D11Device::CreateRasterizerState",
+                      Join({pRasterizerDesc ? Describe(*pRasterizerDesc) : "NULL", "out"}), ppRasterizerState);
+        if (pRasterizerDesc == NULL || ppRasterizerState == NULL) {
+            if (ppRasterizerState != NULL) *ppRasterizerState = NULL;
+            Leave(E_INVALIDARG);
+            return E_INVALIDARG;
+        }
+        RasterizerState* state = new RasterizerState();
+        *ppRasterizerState = state;
+        Leave(S_OK, static_cast<ID3D11RasterizerState*>(state));
+        return S_OK;
+    }
+};
+
+void Note(const char* name, const std::string& arguments)
+{
+    if (Recording()) {
+        long long unused;
+        Enter(name, arguments, &unused);
+    }
+}
+
+struct DeviceContext : Counted<ID3D11DeviceContext> {
+    DeviceContext() : Counted("ID3D11DeviceContext") {}
+
+    void STDMETHODCALLTYPE IASetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D11Buffer* const* ppVertexBuffers,
+                                              const UINT* pStrides, const UINT* pOffsets) override
+    {
+        Note("ID3D11DeviceContext::IASetVertexBuffers",
+             Join({Arg(StartSlot), Arg(NumBuffers), "[" + Handle(ppVertexBuffers ? ppVertexBuffers[0] : NULL) + "]",
+                   "[" + (pStrides ? Arg(pStrides[0]) : "NULL") + "]", "[" + (pOffsets ? Arg(pOffsets[0]) : "NULL") + "]"}));
+        if (StartSlot == 0 && NumBuffers >= 1) {
+            Bound.VertexBuffer = ppVertexBuffers[0];
+            Bound.VertexStride = pStrides[0];
+            Bound.VertexOffset = pOffsets[0];
+        }
+    }
+
+    void STDMETHODCALLTYPE IASetInputLayout(ID3D11InputLayout* pInputLayout) override
+    {
+        Note("ID3D11DeviceContext::IASetInputLayout", Handle(pInputLayout));
+        Bound.InputLayout = pInputLayout;
+    }
+
+    void STDMETHODCALLTYPE IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY Topology) override
+    {
+        Note("ID3D11DeviceContext::IASetPrimitiveTopology", Arg((int)Topology));
+        Bound.Topology = Topology;
+    }
+
+    void STDMETHODCALLTYPE VSSetShader(ID3D11VertexShader* pVertexShader, ID3D11ClassInstance* const* ppClassInstances,
+                                       UINT NumClassInstances) override
+    {
+        Note("ID3D11DeviceContext::VSSetShader",
+             Join({Handle(pVertexShader), ppClassInstances ? "instances" : "NULL", Arg(NumClassInstances)}));
+        Bound.VertexShader = pVertexShader;
+    }
+
+    void STDMETHODCALLTYPE VSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
+                                                ID3D11Buffer* const* ppConstantBuffers) override
+    {
+        Note("ID3D11DeviceContext::VSSetConstantBuffers",
+             Join({Arg(StartSlot), Arg(NumBuffers), "[" + Handle(ppConstantBuffers ? ppConstantBuffers[0] : NULL) + "]"}));
+        if (StartSlot == 0 && NumBuffers >= 1) {
+            Bound.VertexConstantBuffer = ppConstantBuffers[0];
+        }
+    }
+
+    void STDMETHODCALLTYPE RSSetViewports(UINT NumViewports, const D3D11_VIEWPORT* pViewports) override
+    {
+        Note("ID3D11DeviceContext::RSSetViewports",
+             Join({Arg(NumViewports), NumViewports ? "[" + Describe(pViewports[0]) + "]" : "[]"}));
+        Bound.ViewportCount = NumViewports;
+        if (NumViewports >= 1) {
+            Bound.Viewport = pViewports[0];
+        }
+    }
+
+    void STDMETHODCALLTYPE RSSetState(ID3D11RasterizerState* pRasterizerState) override
+    {
+        Note("ID3D11DeviceContext::RSSetState", Handle(pRasterizerState));
+        Bound.RasterizerState = pRasterizerState;
+    }
+
+    void STDMETHODCALLTYPE PSSetShader(ID3D11PixelShader* pPixelShader, ID3D11ClassInstance* const* ppClassInstances,
+                                       UINT NumClassInstances) override
+    {
+        Note("ID3D11DeviceContext::PSSetShader",
+             Join({Handle(pPixelShader), ppClassInstances ? "instances" : "NULL", Arg(NumClassInstances)}));
+        Bound.PixelShader = pPixelShader;
+    }
+
+    void STDMETHODCALLTYPE OMSetRenderTargets(UINT NumViews, ID3D11RenderTargetView* const* ppRenderTargetViews,
+                                              ID3D11DepthStencilView* pDepthStencilView) override
+    {
+        Note("ID3D11DeviceContext::OMSetRenderTargets",
+             Join({Arg(NumViews), "[" + Handle(ppRenderTargetViews ? ppRenderTargetViews[0] : NULL) + "]",
+                   Handle(pDepthStencilView)}));
+        Bound.RenderTarget = NumViews >= 1 ? ppRenderTargetViews[0] : NULL;
+        Bound.DepthStencil = pDepthStencilView;
+    }
+
+    void STDMETHODCALLTYPE ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetView,
+                                                 const FLOAT ColorRGBA[4]) override
+    {
+        Note("ID3D11DeviceContext::ClearRenderTargetView",
+             Join({Handle(pRenderTargetView), "[" + Join({Arg(ColorRGBA[0]), Arg(ColorRGBA[1]), Arg(ColorRGBA[2]),
+                                                          Arg(ColorRGBA[3])}) + "]"}));
+    }
+
+    void STDMETHODCALLTYPE ClearDepthStencilView(ID3D11DepthStencilView* pDepthStencilView, UINT ClearFlags,
+                                                 FLOAT Depth, BYTE Stencil) override
+    {
+        Note("ID3D11DeviceContext::ClearDepthStencilView",
+             Join({Handle(pDepthStencilView), Hex(ClearFlags), Arg(Depth), Arg((int)Stencil)}));
+    }
+
+    HRESULT STDMETHODCALLTYPE Map(ID3D11Resource* pResource, UINT Subresource, D3D11_MAP MapType, UINT MapFlags,
+                                  D3D11_MAPPED_SUBRESOURCE* pMappedResource) override
+    {
+        long long fault;
+        if (Enter("ID3D11DeviceContext::Map",
+                  Join({Handle(pResource), Arg(Subresource), Arg((int)MapType), Arg(MapFlags), "out"}), &fault)) {
+            Leave(fault);
+            return (HRESULT)fault;
+        }
+        Buffer* buffer = dynamic_cast<Buffer*>(pResource);
+        // Only a dynamic, CPU-writable buffer can be mapped for writing, and only once at a time.
+        if (buffer == nullptr || Subresource != 0 || pMappedResource == NULL || buffer->IsMapped ||
+            buffer->Desc.Usage != D3D11_USAGE_DYNAMIC || (MapType != D3D11_MAP_WRITE_DISCARD &&
+                                                          MapType != D3D11_MAP_WRITE_NO_OVERWRITE)) {
+            Leave(E_INVALIDARG);
+            return E_INVALIDARG;
+        }
+        // A discard hands out fresh memory: its old contents are undefined, here 0xCD.
+        buffer->Mapped.assign(buffer->Bytes.size(), MapType == D3D11_MAP_WRITE_DISCARD ? 0xCD : 0);
+        if (MapType == D3D11_MAP_WRITE_NO_OVERWRITE) {
+            buffer->Mapped = buffer->Bytes;
+        }
+        buffer->IsMapped = true;
+        pMappedResource->pData = buffer->Mapped.data();
+        pMappedResource->RowPitch = (UINT)buffer->Bytes.size();
+        pMappedResource->DepthPitch = (UINT)buffer->Bytes.size();
+        Leave(S_OK);
+        return S_OK;
+    }
+
+    void STDMETHODCALLTYPE Unmap(ID3D11Resource* pResource, UINT Subresource) override
+    {
+        Note("ID3D11DeviceContext::Unmap", Join({Handle(pResource), Arg(Subresource)}));
+        Buffer* buffer = dynamic_cast<Buffer*>(pResource);
+        if (buffer != nullptr && buffer->IsMapped) {
+            buffer->Bytes = buffer->Mapped;
+            buffer->IsMapped = false;
+            AttachData(buffer->Bytes.data(), buffer->Bytes.size());
+        }
+    }
+
+    void STDMETHODCALLTYPE Draw(UINT VertexCount, UINT StartVertexLocation) override
+    {
+        Note("ID3D11DeviceContext::Draw", Join({Arg(VertexCount), Arg(StartVertexLocation)}));
+        // What the vertex program reads for this draw.
+        Buffer* constants = dynamic_cast<Buffer*>(static_cast<ID3D11Resource*>(Bound.VertexConstantBuffer));
+        if (constants != nullptr) {
+            AttachData(constants->Bytes.data(), constants->Bytes.size());
+        }
+    }
+};
+
+struct SwapChain : Counted<IDXGISwapChain> {
+    SwapChain(const DXGI_SWAP_CHAIN_DESC& desc) : Counted("IDXGISwapChain"), Desc(desc)
+    {
+        D3D11_TEXTURE2D_DESC texture = {};
+        texture.Width = desc.BufferDesc.Width;
+        texture.Height = desc.BufferDesc.Height;
+        texture.MipLevels = 1;
+        texture.ArraySize = 1;
+        texture.Format = desc.BufferDesc.Format;
+        texture.SampleDesc = desc.SampleDesc;
+        texture.BindFlags = D3D11_BIND_RENDER_TARGET;
+        Buffer0 = new Texture2D(texture);
+        Buffer0->References = 0;  // held by the swap chain itself, not by the program
+    }
+
+    HRESULT STDMETHODCALLTYPE Present(UINT SyncInterval, UINT Flags) override
+    {
+        long long fault;
+        if (Enter("IDXGISwapChain::Present", Join({Arg(SyncInterval), Arg(Flags)}), &fault)) {
+            Leave(fault);
+            return (HRESULT)fault;
+        }
+        Leave(S_OK);
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) override
+    {
+        FAIL_IF_ASKED("IDXGISwapChain::GetBuffer",
+                      Join({Arg(Buffer), riid == IID_ID3D11Texture2D ? "IID_ID3D11Texture2D" : "other IID", "out"}),
+                      ppSurface);
+        if (Buffer != 0 || !(riid == IID_ID3D11Texture2D) || ppSurface == NULL) {
+            if (ppSurface != NULL) *ppSurface = NULL;
+            Leave(E_INVALIDARG);
+            return E_INVALIDARG;
+        }
+        Buffer0->AddReference();
+        *ppSurface = static_cast<ID3D11Texture2D*>(Buffer0);
+        Leave(S_OK, static_cast<ID3D11Texture2D*>(Buffer0));
+        return S_OK;
+    }
+
+    DXGI_SWAP_CHAIN_DESC Desc;
+    Texture2D* Buffer0;
+};
+
+}  // namespace
+
+void ResetDirect3D() { Bound = Pipeline(); }
+
+const Pipeline& BoundPipeline() { return Bound; }
+
+std::vector<unsigned char> BufferContents(ID3D11Buffer* buffer)
+{
+    Buffer* b = dynamic_cast<Buffer*>(static_cast<ID3D11Resource*>(buffer));
+    return b != nullptr ? b->Bytes : std::vector<unsigned char>();
+}
+
+ID3D11Resource* ViewResource(ID3D11RenderTargetView* view)
+{
+    auto* v = dynamic_cast<RenderTargetView*>(view);
+    return v != nullptr ? v->Resource : NULL;
+}
+
+ID3D11Resource* ViewResource(ID3D11DepthStencilView* view)
+{
+    auto* v = dynamic_cast<DepthStencilView*>(view);
+    return v != nullptr ? v->Resource : NULL;
+}
+
+}  // namespace Standin
+
+using namespace Standin;
+
+HRESULT WINAPI D3D11CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D_DRIVER_TYPE DriverType, HMODULE Software,
+                                             UINT Flags, const D3D_FEATURE_LEVEL* pFeatureLevels, UINT FeatureLevels,
+                                             UINT SDKVersion, const DXGI_SWAP_CHAIN_DESC* pSwapChainDesc,
+                                             IDXGISwapChain** ppSwapChain, ID3D11Device** ppDevice,
+                                             D3D_FEATURE_LEVEL* pFeatureLevel, ID3D11DeviceContext** ppImmediateContext)
+{
+    long long fault;
+    std::string arguments =
+        Join({Handle(pAdapter), Arg((int)DriverType), Handle(Software), Hex(Flags), pFeatureLevels ? "levels" : "NULL",
+              Arg(FeatureLevels), Arg(SDKVersion), pSwapChainDesc ? Describe(*pSwapChainDesc) : "NULL",
+              ppSwapChain ? "out" : "NULL", ppDevice ? "out" : "NULL", pFeatureLevel ? "out" : "NULL",
+              ppImmediateContext ? "out" : "NULL"});
+    if (ppSwapChain != NULL) *ppSwapChain = NULL;
+    if (ppDevice != NULL) *ppDevice = NULL;
+    if (ppImmediateContext != NULL) *ppImmediateContext = NULL;
+    if (Enter("D3D11CreateDeviceAndSwapChain", arguments, &fault)) {
+        Leave(fault);
+        return (HRESULT)fault;
+    }
+    bool valid = SDKVersion == D3D11_SDK_VERSION && pSwapChainDesc != NULL && ppSwapChain != NULL &&
+                 pSwapChainDesc->OutputWindow != NULL && pSwapChainDesc->OutputWindow == Window() &&
+                 pSwapChainDesc->BufferCount >= 1 && pSwapChainDesc->SampleDesc.Count >= 1 &&
+                 (pFeatureLevels != NULL || FeatureLevels == 0);
+    if (!valid) {
+        Leave(E_INVALIDARG);
+        return E_INVALIDARG;
+    }
+    DXGI_SWAP_CHAIN_DESC desc = *pSwapChainDesc;
+    // A size of 0 takes the window's client size, as DXGI does.
+    if (desc.BufferDesc.Width == 0) desc.BufferDesc.Width = (UINT)ClientWidthNow();
+    if (desc.BufferDesc.Height == 0) desc.BufferDesc.Height = (UINT)ClientHeightNow();
+    Device* device = new Device();
+    DeviceContext* context = new DeviceContext();
+    ResetDirect3D();
+    *ppSwapChain = new SwapChain(desc);
+    if (ppDevice != NULL) *ppDevice = device; else device->References = 0;
+    if (ppImmediateContext != NULL) *ppImmediateContext = context; else context->References = 0;
+    if (pFeatureLevel != NULL) *pFeatureLevel = D3D_FEATURE_LEVEL_11_0;
+    Leave(S_OK);
+    return S_OK;
+}

@@ -1,0 +1,72 @@
+// Shared by the stand-in's window manager and Direct3D halves: recording calls, faults,
+// and reference-counted objects.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "standin/test_control.h"
+
+namespace Standin {
+
+// Formatting of arguments for the journal.
+std::string Arg(long long value);
+std::string Arg(unsigned long long value);
+inline std::string Arg(int value) { return Arg((long long)value); }
+inline std::string Arg(long value) { return Arg((long long)value); }
+inline std::string Arg(unsigned value) { return Arg((unsigned long long)value); }
+inline std::string Arg(unsigned long value) { return Arg((unsigned long long)value); }
+std::string Hex(unsigned long long value);
+std::string Arg(double value);
+std::string Arg(const char* text);  // quoted, or NULL, or MAKEINTRESOURCE(n)
+std::string Handle(const void* handle);
+std::string Join(const std::vector<std::string>& parts);
+
+bool Recording();
+// Records a call; returns true when a fault was asked for on this use, with its result.
+bool Enter(const char* name, const std::string& arguments, long long* faultResult);
+// The result (and created object) of the call just entered.
+void Leave(long long result, const void* object = nullptr);
+void AttachData(const void* bytes, size_t size);
+void RecordDelivery(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+void NameHandle(const void* handle, const std::string& name);
+LONG ClientWidthNow();
+LONG ClientHeightNow();
+
+// Every Direct3D object: counted references, never freed until Reset so that an extra
+// Release is seen, not undefined.
+struct Object {
+    Object(const char* kind);
+    virtual ~Object() = default;
+    ULONG AddReference();
+    ULONG ReleaseReference();
+    std::string Name;
+    ULONG References = 1;
+};
+void KeepObject(Object* object);
+void ResetObjects();
+void ResetDirect3D();
+
+template <class Interface>
+struct Counted : Interface, Object {
+    explicit Counted(const char* kind) : Object(kind)
+    {
+        KeepObject(this);
+        NameHandle(static_cast<Interface*>(this), Name);
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
+    {
+        if (riid == IID_IUnknown) {
+            *out = static_cast<Interface*>(this);
+            AddReference();
+            return S_OK;
+        }
+        *out = NULL;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return AddReference(); }
+    ULONG STDMETHODCALLTYPE Release() override { return ReleaseReference(); }
+};
+
+}  // namespace Standin

@@ -1,0 +1,89 @@
+// The test side of the stand-in platform: what the programs cannot see. The journal of
+// every platform call, faults on request, reference counts, and the knobs of the
+// simulated window manager (client size, keys, timer ticks, what the user does next).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "skeleton/platform.h"
+
+namespace Standin {
+
+// One platform call as the program made it, or one message the platform delivered to the
+// window procedure (Name "WndProc").
+struct Call {
+    std::string Name;       // "CreateWindowExA", "ID3D11DeviceContext::Draw", "WndProc", ...
+    std::string Arguments;  // formatted: numbers, "strings" with \xNN for bytes >= 0x80, object names
+    long long Result = 0;   // what the call returned (HRESULT, BOOL, atom, ...); 0 for void calls
+    std::string Object;     // the object a creating call handed out, e.g. "ID3D11Buffer#6"
+    std::vector<unsigned char> Data;  // initial data of a creation; for Draw, the vertex-stage constant buffer 0
+    std::string Text() const { return Name + "(" + Arguments + ")"; }
+};
+
+// A fresh process: no classes, no window, no objects, no faults, an empty journal.
+void Reset();
+
+const std::vector<Call>& Journal();
+// Call names in order, optionally only those for which keep() is true.
+std::vector<std::string> JournalNames();
+std::vector<const Call*> CallsNamed(const std::string& name);
+void ClearJournal();
+
+// The nth use (counting from 1) of the named call fails and returns result instead:
+// an HRESULT for Direct3D calls, 0 for RegisterClassA, NULL for CreateWindowExA, the given
+// value (such as -1) for GetMessageA.
+void FailCall(const std::string& name, int nth, long long result);
+
+// Reference counting of every Direct3D / DXGI object.
+int LiveObjects();                     // objects on which a reference is still held
+std::vector<std::string> LiveObjectNames();
+int ExtraReleases();                   // Release calls on objects with no reference left
+std::string NameOf(const void* object);  // "ID3D11Buffer#6", "NULL", ...
+
+// Window manager.
+HINSTANCE Instance();                  // the instance handle the start-up code passes to WinMain
+HWND Window();                         // the program's window, or NULL when none exists
+bool WindowVisible();
+int LastShowCommand();
+WNDPROC RegisteredProcedure(const char* className);  // NULL when the class is not registered
+void SetClientSize(LONG width, LONG height);  // takes effect at the next GetClientRect
+void SetKeyDown(int virtualKey, bool down);
+void SetDefWindowProcResult(LRESULT result);  // what DefWindowProcA returns for plain messages
+bool TimerRunning(UINT_PTR id);
+void Tick();                           // every running timer becomes due (ticks merge, as on Windows)
+void PostToWindow(UINT message, WPARAM wParam, LPARAM lParam);  // as the user or the system would
+// Called by GetMessageA whenever nothing is due; returns false when nothing more will come.
+void SetIdleScript(std::function<bool()> script);
+// Called inside MessageBoxA while the box is "open": the modal loop of the platform.
+void SetModalScript(std::function<void()> script);
+bool LoopStarved();                    // GetMessageA found nothing due and the script had nothing
+// Delivers every due timer tick and a pending paint to the window procedure, as a modal loop does.
+void PumpDueMessages();
+
+// Direct3D state, for the device that was created last.
+struct Pipeline {
+    ID3D11Buffer* VertexBuffer = NULL;
+    UINT VertexStride = 0;
+    UINT VertexOffset = 0;
+    ID3D11InputLayout* InputLayout = NULL;
+    D3D11_PRIMITIVE_TOPOLOGY Topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
+    ID3D11VertexShader* VertexShader = NULL;
+    ID3D11Buffer* VertexConstantBuffer = NULL;
+    D3D11_VIEWPORT Viewport = {};
+    UINT ViewportCount = 0;
+    ID3D11RasterizerState* RasterizerState = NULL;
+    ID3D11PixelShader* PixelShader = NULL;
+    ID3D11RenderTargetView* RenderTarget = NULL;
+    ID3D11DepthStencilView* DepthStencil = NULL;
+};
+const Pipeline& BoundPipeline();
+std::vector<unsigned char> BufferContents(ID3D11Buffer* buffer);
+// The resource a view was made on.
+ID3D11Resource* ViewResource(ID3D11RenderTargetView* view);
+ID3D11Resource* ViewResource(ID3D11DepthStencilView* view);
+// Make every call on the objects free of cost and of records (for benchmarks).
+void SetRecording(bool on);
+
+}  // namespace Standin

@@ -1,0 +1,606 @@
+// A simulated Win32 window manager: one class registry, one window per process, a message
+// queue, merged timer ticks and paints, and the default handling of closing.
+#include <cstring>
+#include <deque>
+#include <map>
+#include <strings.h>
+
+#include "standin/standin_internal.h"
+
+namespace Standin {
+
+namespace {
+struct RegisteredClass {
+    WNDCLASSA Record;
+    std::string Name;
+};
+
+struct WindowState {
+    bool Exists = false;
+    WNDPROC Procedure = nullptr;
+    std::string ClassName;
+    std::string Caption;
+    bool Invalid = false;
+    bool Visible = false;
+    int ShowCommand = -1;
+};
+
+std::vector<RegisteredClass> Classes;
+WindowState TheWindow;
+char WindowObject;  // its address is the window handle
+char InstanceObject;
+char IconObject, CursorObject, BrushObject;
+LONG ClientWidth = 784, ClientHeight = 561;  // an 800 x 600 frame's client area
+bool KeysDown[256];
+LRESULT DefaultResult = 0;
+std::map<UINT_PTR, bool> Timers;  // identifier -> due
+std::deque<MSG> Queue;
+bool QuitPosted = false;
+int QuitCode = 0;
+std::function<bool()> IdleScript;
+std::function<void()> ModalScript;
+bool Starved = false;
+
+HWND WindowHandle() { return (HWND)&WindowObject; }
+
+bool IsOurWindow(HWND window) { return TheWindow.Exists && window == WindowHandle(); }
+
+const char* MessageName(UINT message)
+{
+    switch (message) {
+    case WM_CREATE: return "WM_CREATE";
+    case WM_DESTROY: return "WM_DESTROY";
+    case WM_MOVE: return "WM_MOVE";
+    case WM_SIZE: return "WM_SIZE";
+    case WM_PAINT: return "WM_PAINT";
+    case WM_CLOSE: return "WM_CLOSE";
+    case WM_QUIT: return "WM_QUIT";
+    case WM_SHOWWINDOW: return "WM_SHOWWINDOW";
+    case WM_GETMINMAXINFO: return "WM_GETMINMAXINFO";
+    case WM_NCCREATE: return "WM_NCCREATE";
+    case WM_NCDESTROY: return "WM_NCDESTROY";
+    case WM_NCCALCSIZE: return "WM_NCCALCSIZE";
+    case WM_KEYDOWN: return "WM_KEYDOWN";
+    case WM_KEYUP: return "WM_KEYUP";
+    case WM_TIMER: return "WM_TIMER";
+    default: return nullptr;
+    }
+}
+
+std::string MessageArg(UINT message)
+{
+    const char* name = MessageName(message);
+    return name != nullptr ? name : Hex(message);
+}
+
+// A message sent by the platform straight to the window procedure.
+LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    RecordDelivery(WindowHandle(), message, wParam, lParam);
+    return TheWindow.Procedure(WindowHandle(), message, wParam, lParam);
+}
+
+void Destroy()
+{
+    // The handle stays valid for the two messages, then the window is gone with its timers.
+    Send(WM_DESTROY, 0, 0);
+    Send(WM_NCDESTROY, 0, 0);
+    TheWindow = WindowState();
+    Timers.clear();
+}
+
+RegisteredClass* FindClass(LPCSTR name)
+{
+    for (RegisteredClass& c : Classes) {
+        if (strcasecmp(c.Name.c_str(), name) == 0) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+// The next message GetMessageA would take, in the platform's order of priority.
+bool NextMessage(MSG* msg)
+{
+    *msg = MSG();
+    if (!Queue.empty()) {
+        *msg = Queue.front();
+        Queue.pop_front();
+        return true;
+    }
+    if (QuitPosted) {
+        QuitPosted = false;
+        msg->message = WM_QUIT;
+        msg->wParam = (WPARAM)QuitCode;
+        return true;
+    }
+    if (TheWindow.Exists && TheWindow.Invalid) {
+        msg->hwnd = WindowHandle();
+        msg->message = WM_PAINT;
+        return true;
+    }
+    for (auto& timer : Timers) {
+        if (timer.second) {
+            timer.second = false;
+            msg->hwnd = WindowHandle();
+            msg->message = WM_TIMER;
+            msg->wParam = timer.first;
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+void RecordDelivery(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    long long unused;
+    Enter("WndProc", Join({Handle(window), MessageArg(message), Arg((unsigned long long)wParam),
+                           Arg((long long)lParam)}),
+          &unused);
+}
+
+HINSTANCE Instance() { return (HINSTANCE)&InstanceObject; }
+HWND Window() { return TheWindow.Exists ? WindowHandle() : NULL; }
+bool WindowVisible() { return TheWindow.Visible; }
+int LastShowCommand() { return TheWindow.ShowCommand; }
+
+WNDPROC RegisteredProcedure(const char* className)
+{
+    RegisteredClass* c = FindClass(className);
+    return c != nullptr ? c->Record.lpfnWndProc : NULL;
+}
+
+void SetClientSize(LONG width, LONG height)
+{
+    ClientWidth = width;
+    ClientHeight = height;
+}
+
+LONG ClientWidthNow() { return ClientWidth; }
+LONG ClientHeightNow() { return ClientHeight; }
+
+void SetKeyDown(int virtualKey, bool down) { KeysDown[virtualKey & 0xff] = down; }
+void SetDefWindowProcResult(LRESULT result) { DefaultResult = result; }
+bool TimerRunning(UINT_PTR id) { return Timers.count(id) != 0; }
+
+void Tick()
+{
+    for (auto& timer : Timers) {
+        timer.second = true;
+    }
+}
+
+void PostToWindow(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG msg = MSG();
+    msg.hwnd = WindowHandle();
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    Queue.push_back(msg);
+}
+
+void SetIdleScript(std::function<bool()> script) { IdleScript = std::move(script); }
+void SetModalScript(std::function<void()> script) { ModalScript = std::move(script); }
+bool LoopStarved() { return Starved; }
+
+void PumpDueMessages()
+{
+    MSG msg;
+    while (TheWindow.Exists && NextMessage(&msg)) {
+        if (msg.message == WM_QUIT) {
+            // A modal loop leaves the quit message for the main loop.
+            QuitPosted = true;
+            QuitCode = (int)msg.wParam;
+            return;
+        }
+        Send(msg.message, msg.wParam, msg.lParam);
+    }
+}
+
+void Reset()
+{
+    ResetObjects();
+    Classes.clear();
+    TheWindow = WindowState();
+    ClientWidth = 784;
+    ClientHeight = 561;
+    std::memset(KeysDown, 0, sizeof KeysDown);
+    DefaultResult = 0;
+    Timers.clear();
+    Queue.clear();
+    QuitPosted = false;
+    QuitCode = 0;
+    IdleScript = nullptr;
+    ModalScript = nullptr;
+    Starved = false;
+    NameHandle(Instance(), "instance");
+    NameHandle(WindowHandle(), "window");
+    NameHandle(&IconObject, "IDI_APPLICATION icon");
+    NameHandle(&CursorObject, "IDC_ARROW cursor");
+    NameHandle(&BrushObject, "WHITE_BRUSH");
+}
+
+}  // namespace Standin
+
+using namespace Standin;
+
+HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
+{
+    long long fault;
+    if (Enter("LoadIconA", Join({Handle(hInstance), Arg(lpIconName)}), &fault)) {
+        return NULL;
+    }
+    HICON icon = (hInstance == NULL && lpIconName == IDI_APPLICATION) ? (HICON)&IconObject : NULL;
+    Leave((long long)(icon != NULL));
+    return icon;
+}
+
+HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
+{
+    long long fault;
+    if (Enter("LoadCursorA", Join({Handle(hInstance), Arg(lpCursorName)}), &fault)) {
+        return NULL;
+    }
+    HCURSOR cursor = (hInstance == NULL && lpCursorName == IDC_ARROW) ? (HCURSOR)&CursorObject : NULL;
+    Leave((long long)(cursor != NULL));
+    return cursor;
+}
+
+HGDIOBJ WINAPI GetStockObject(int i)
+{
+    long long fault;
+    if (Enter("GetStockObject", Arg(i), &fault)) {
+        return NULL;
+    }
+    return i == WHITE_BRUSH ? (HGDIOBJ)&BrushObject : NULL;
+}
+
+ATOM WINAPI RegisterClassA(const WNDCLASSA* c)
+{
+    long long fault;
+    std::string record = "{style=" + Hex(c->style) + ", lpfnWndProc=" + (c->lpfnWndProc ? "procedure" : "NULL") +
+                         ", cbClsExtra=" + Arg(c->cbClsExtra) + ", cbWndExtra=" + Arg(c->cbWndExtra) +
+                         ", hInstance=" + Handle(c->hInstance) + ", hIcon=" + Handle(c->hIcon) +
+                         ", hCursor=" + Handle(c->hCursor) + ", hbrBackground=" + Handle(c->hbrBackground) +
+                         ", lpszMenuName=" + Arg(c->lpszMenuName) + ", lpszClassName=" + Arg(c->lpszClassName) + "}";
+    if (Enter("RegisterClassA", record, &fault)) {
+        Leave(fault);
+        return (ATOM)fault;
+    }
+    if (c->lpfnWndProc == NULL || c->lpszClassName == NULL || FindClass(c->lpszClassName) != nullptr) {
+        Leave(0);
+        return 0;
+    }
+    Classes.push_back(RegisteredClass{*c, c->lpszClassName});
+    Classes.back().Record.lpszClassName = Classes.back().Name.c_str();
+    ATOM atom = (ATOM)(0xC000 + Classes.size());
+    Leave(atom);
+    return atom;
+}
+
+BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance)
+{
+    long long fault;
+    if (Enter("UnregisterClassA", Join({Arg(lpClassName), Handle(hInstance)}), &fault)) {
+        Leave(fault);
+        return (BOOL)fault;
+    }
+    for (size_t i = 0; i < Classes.size(); ++i) {
+        bool inUse = TheWindow.Exists && strcasecmp(TheWindow.ClassName.c_str(), lpClassName) == 0;
+        if (strcasecmp(Classes[i].Name.c_str(), lpClassName) == 0 && Classes[i].Record.hInstance == hInstance &&
+            !inUse) {
+            Classes.erase(Classes.begin() + (long)i);
+            Leave(TRUE);
+            return TRUE;
+        }
+    }
+    Leave(FALSE);
+    return FALSE;
+}
+
+HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
+                            int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                            LPVOID lpParam)
+{
+    long long fault;
+    std::string arguments = Join({Hex(dwExStyle), Arg(lpClassName), Arg(lpWindowName), Hex(dwStyle),
+                                  X == CW_USEDEFAULT ? "CW_USEDEFAULT" : Arg(X),
+                                  Y == CW_USEDEFAULT ? "CW_USEDEFAULT" : Arg(Y), Arg(nWidth), Arg(nHeight),
+                                  Handle(hWndParent), Handle(hMenu), Handle(hInstance), Handle(lpParam)});
+    if (Enter("CreateWindowExA", arguments, &fault)) {
+        Leave(0);
+        return NULL;
+    }
+    RegisteredClass* c = FindClass(lpClassName);
+    if (c == nullptr || TheWindow.Exists) {
+        Leave(0);
+        return NULL;
+    }
+    TheWindow.Exists = true;
+    TheWindow.Procedure = c->Record.lpfnWndProc;
+    TheWindow.ClassName = c->Name;
+    TheWindow.Caption = lpWindowName != NULL ? lpWindowName : "";
+    TheWindow.Visible = (dwStyle & WS_VISIBLE) != 0;
+    TheWindow.Invalid = true;  // a new window has all of its client area to paint
+
+    // The messages of creation, in the platform's order; WM_CREATE returning -1 or
+    // WM_NCCREATE returning 0 fails the creation and destroys the window again.
+    char minMaxInfo[40] = {};
+    char createStruct[48] = {};
+    char calcSize[64] = {};
+    Send(WM_GETMINMAXINFO, 0, (LPARAM)minMaxInfo);
+    if (Send(WM_NCCREATE, 0, (LPARAM)createStruct) == 0) {
+        Destroy();
+        Leave(0);
+        return NULL;
+    }
+    Send(WM_NCCALCSIZE, FALSE, (LPARAM)calcSize);
+    if (Send(WM_CREATE, 0, (LPARAM)createStruct) == -1) {
+        Destroy();
+        Leave(0);
+        return NULL;
+    }
+    if (!TheWindow.Exists) {
+        Leave(0);
+        return NULL;
+    }
+    Send(WM_SIZE, 0, (LPARAM)((ClientHeight << 16) | (ClientWidth & 0xffff)));
+    Send(WM_MOVE, 0, 0);
+    Leave(1);
+    return WindowHandle();
+}
+
+BOOL WINAPI DestroyWindow(HWND hWnd)
+{
+    long long fault;
+    if (Enter("DestroyWindow", Handle(hWnd), &fault)) {
+        Leave(fault);
+        return (BOOL)fault;
+    }
+    if (!IsOurWindow(hWnd)) {
+        Leave(FALSE);
+        return FALSE;
+    }
+    Destroy();
+    Leave(TRUE);
+    return TRUE;
+}
+
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
+{
+    long long fault;
+    if (Enter("ShowWindow", Join({Handle(hWnd), Arg(nCmdShow)}), &fault)) {
+        Leave(fault);
+        return (BOOL)fault;
+    }
+    if (!IsOurWindow(hWnd)) {
+        Leave(FALSE);
+        return FALSE;
+    }
+    BOOL wasVisible = TheWindow.Visible;
+    TheWindow.ShowCommand = nCmdShow;
+    TheWindow.Visible = nCmdShow != SW_HIDE;
+    if (TheWindow.Visible && !wasVisible) {
+        Send(WM_SHOWWINDOW, TRUE, 0);
+    }
+    Leave(wasVisible);
+    return wasVisible;
+}
+
+BOOL WINAPI UpdateWindow(HWND hWnd)
+{
+    long long fault;
+    if (Enter("UpdateWindow", Handle(hWnd), &fault)) {
+        Leave(fault);
+        return (BOOL)fault;
+    }
+    if (!IsOurWindow(hWnd)) {
+        Leave(FALSE);
+        return FALSE;
+    }
+    if (TheWindow.Invalid && TheWindow.Visible) {
+        Send(WM_PAINT, 0, 0);
+    }
+    Leave(TRUE);
+    return TRUE;
+}
+
+BOOL WINAPI GetMessageA(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
+{
+    long long fault;
+    if (Enter("GetMessageA", Join({"message", Handle(hWnd), Arg(wMsgFilterMin), Arg(wMsgFilterMax)}), &fault)) {
+        Leave(fault);
+        return (BOOL)fault;
+    }
+    while (!NextMessage(lpMsg)) {
+        if (!IdleScript || !IdleScript()) {
+            // On Windows the thread would wait here for ever.
+            Starved = true;
+            Leave(-1);
+            return -1;
+        }
+    }
+    BOOL result = lpMsg->message == WM_QUIT ? 0 : 1;
+    Leave(result);
+    return result;
+}
+
+BOOL WINAPI TranslateMessage(const MSG* lpMsg)
+{
+    long long fault;
+    if (Enter("TranslateMessage", MessageArg(lpMsg->message), &fault)) {
+        Leave(fault);
+        return (BOOL)fault;
+    }
+    return FALSE;  // the arrow keys make no character messages
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG* lpMsg)
+{
+    long long fault;
+    if (Enter("DispatchMessageA", MessageArg(lpMsg->message), &fault)) {
+        Leave(fault);
+        return (LRESULT)fault;
+    }
+    if (!IsOurWindow(lpMsg->hwnd)) {
+        return 0;
+    }
+    LRESULT result = Send(lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+    return result;
+}
+
+BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    long long fault;
+    if (Enter("PostMessageA", Join({Handle(hWnd), MessageArg(Msg), Arg((unsigned long long)wParam),
+                                    Arg((long long)lParam)}),
+              &fault)) {
+        Leave(fault);
+        return (BOOL)fault;
+    }
+    if (!IsOurWindow(hWnd)) {
+        return FALSE;
+    }
+    PostToWindow(Msg, wParam, lParam);
+    return TRUE;
+}
+
+void WINAPI PostQuitMessage(int nExitCode)
+{
+    long long fault;
+    Enter("PostQuitMessage", Arg(nExitCode), &fault);
+    QuitPosted = true;
+    QuitCode = nExitCode;
+}
+
+LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    long long fault;
+    if (Enter("DefWindowProcA", Join({Handle(hWnd), MessageArg(Msg), Arg((unsigned long long)wParam),
+                                      Arg((long long)lParam)}),
+              &fault)) {
+        Leave(fault);
+        return (LRESULT)fault;
+    }
+    LRESULT result = DefaultResult;
+    if (Msg == WM_NCCREATE) {
+        result = TRUE;
+    } else if (Msg == WM_CLOSE && IsOurWindow(hWnd)) {
+        Destroy();
+        result = 0;
+    } else if (Msg == WM_GETMINMAXINFO || Msg == WM_NCCALCSIZE || Msg == WM_NCDESTROY || Msg == WM_SIZE ||
+               Msg == WM_MOVE || Msg == WM_SHOWWINDOW) {
+        result = 0;
+    }
+    Leave(result);
+    return result;
+}
+
+int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
+{
+    long long fault;
+    if (Enter("MessageBoxA", Join({Handle(hWnd), Arg(lpText), Arg(lpCaption), Hex(uType)}), &fault)) {
+        Leave(fault);
+        return (int)fault;
+    }
+    if (ModalScript) {
+        ModalScript();
+    }
+    Leave(IDOK);
+    return IDOK;
+}
+
+UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc)
+{
+    long long fault;
+    if (Enter("SetTimer", Join({Handle(hWnd), Arg((unsigned long long)nIDEvent), Arg(uElapse),
+                                lpTimerFunc ? "procedure" : "NULL"}),
+              &fault)) {
+        Leave(fault);
+        return (UINT_PTR)fault;
+    }
+    if (!IsOurWindow(hWnd)) {
+        Leave(0);
+        return 0;
+    }
+    Timers[nIDEvent] = false;
+    Leave((long long)nIDEvent);
+    return nIDEvent;
+}
+
+BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent)
+{
+    long long fault;
+    if (Enter("KillTimer", Join({Handle(hWnd), Arg((unsigned long long)uIDEvent)}), &fault)) {
+        Leave(fault);
+        return (BOOL)fault;
+    }
+    BOOL killed = IsOurWindow(hWnd) && Timers.erase(uIDEvent) != 0;
+    Leave(killed);
+    return killed;
+}
+
+BOOL WINAPI GetClientRect(HWND hWnd, RECT* lpRect)
+{
+    long long fault;
+    if (Enter("GetClientRect", Handle(hWnd), &fault)) {
+        Leave(fault);
+        return (BOOL)fault;
+    }
+    if (!IsOurWindow(hWnd)) {
+        Leave(FALSE);
+        return FALSE;
+    }
+    lpRect->left = 0;
+    lpRect->top = 0;
+    lpRect->right = ClientWidth;
+    lpRect->bottom = ClientHeight;
+    Leave(TRUE);
+    return TRUE;
+}
+
+BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase)
+{
+    long long fault;
+    if (Enter("InvalidateRect", Join({Handle(hWnd), lpRect ? "rect" : "NULL", Arg(bErase)}), &fault)) {
+        Leave(fault);
+        return (BOOL)fault;
+    }
+    if (!IsOurWindow(hWnd)) {
+        Leave(FALSE);
+        return FALSE;
+    }
+    TheWindow.Invalid = true;
+    Leave(TRUE);
+    return TRUE;
+}
+
+BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect)
+{
+    long long fault;
+    if (Enter("ValidateRect", Join({Handle(hWnd), lpRect ? "rect" : "NULL"}), &fault)) {
+        Leave(fault);
+        return (BOOL)fault;
+    }
+    if (!IsOurWindow(hWnd)) {
+        Leave(FALSE);
+        return FALSE;
+    }
+    TheWindow.Invalid = false;
+    Leave(TRUE);
+    return TRUE;
+}
+
+SHORT WINAPI GetAsyncKeyState(int vKey)
+{
+    long long fault;
+    if (Enter("GetAsyncKeyState", Arg(vKey), &fault)) {
+        Leave(fault);
+        return (SHORT)fault;
+    }
+    SHORT state = KeysDown[vKey & 0xff] ? (SHORT)0x8000 : 0;
+    Leave(state);
+    return state;
+}
