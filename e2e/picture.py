@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""Reads screenshots taken with `xwd -root -silent` and checks what the cube programs drew.
+
+Standard library only. Every command takes a rectangle X,Y,W,H of the screen (the window's
+client area, or the whole window) and works on that part of the picture.
+
+  picture.py save SHOT.xwd RECT OUT.png       the rectangle as a PNG file
+  picture.py scene SHOT.xwd RECT [--centre] [--clear-border]
+                                               every pixel is the clear colour or a colour a
+                                               cube face can produce; prints the coverage
+  picture.py differ A.xwd B.xwd RECT           the two pictures differ in that rectangle
+  picture.py blank SHOT.xwd RECT               one colour only, white, no clear colour
+"""
+
+import os
+import struct
+import sys
+import zlib
+from collections import Counter
+
+CLEAR_COLOUR = (102, 102, 255)
+WHITE = (255, 255, 255)
+
+# Upper and lower edge colours of the four side faces, shaded vertically between them.
+# The top and bottom faces are flat greys 0.8 and 0.2.
+SIDE_SHADINGS = [
+    ((1.0, 1.0, 0.5), (0.5, 0.5, 0.0)),
+    ((1.0, 0.5, 0.0), (0.5, 0.0, 0.0)),
+    ((0.5, 1.0, 0.5), (0.0, 0.5, 0.0)),
+    ((0.5, 0.5, 1.0), (0.0, 0.0, 0.5)),
+]
+GREYS = [(204, 204, 204), (51, 51, 51)]
+
+# Rounding of UNORM conversion and of the interpolated colours: a few steps per channel.
+TOLERANCE = 4
+
+# Two frames of a moving picture differ in far more pixels than this.
+MIN_CHANGED_PIXELS = 500
+
+
+class Picture:
+    def __init__(self, width, height, rgb):
+        self.width = width
+        self.height = height
+        self.rgb = rgb  # bytes, 3 per pixel, row after row
+
+    def crop(self, x, y, w, h):
+        if x < 0 or y < 0 or w <= 0 or h <= 0 or x + w > self.width or y + h > self.height:
+            raise ValueError(f"rectangle {x},{y},{w},{h} outside the {self.width}x{self.height} picture")
+        rows = [self.rgb[((y + r) * self.width + x) * 3:((y + r) * self.width + x + w) * 3] for r in range(h)]
+        return Picture(w, h, b"".join(rows))
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def row(self, y):
+        return self.rgb[y * self.width * 3:(y + 1) * self.width * 3]
+
+    def colour_counts(self):
+        data = self.rgb
+        return Counter(data[i:i + 3] for i in range(0, len(data), 3))
+
+
+def read_xwd(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    header = struct.unpack(">25I", data[:100])
+    (header_size, version, pixmap_format, depth, width, height, _xoffset, byte_order,
+     _bitmap_unit, _bit_order, _bitmap_pad, bits_per_pixel, bytes_per_line, _visual_class,
+     red_mask, green_mask, blue_mask, _bits_per_rgb, _colormap_entries, ncolors) = header[:20]
+    if version != 7 or pixmap_format != 2 or bits_per_pixel not in (24, 32):
+        raise ValueError(f"{path}: unsupported XWD (version {version}, format {pixmap_format}, "
+                         f"{bits_per_pixel} bits per pixel, depth {depth})")
+    start = header_size + ncolors * 12
+    step = bits_per_pixel // 8
+    shifts = [(mask, (mask & -mask).bit_length() - 1) for mask in (red_mask, green_mask, blue_mask)]
+    endian = "little" if byte_order == 0 else "big"
+    # Byte-aligned channels (the usual TrueColor layouts) are copied with slices.
+    lanes = None
+    if all(mask == 0xFF << shift and shift % 8 == 0 for mask, shift in shifts):
+        lanes = [shift // 8 if endian == "little" else step - 1 - shift // 8 for _, shift in shifts]
+    out = bytearray(width * height * 3)
+    o = 0
+    for y in range(height):
+        line = data[start + y * bytes_per_line:start + y * bytes_per_line + width * step]
+        if lanes is not None:
+            for c, lane in enumerate(lanes):
+                out[o + c:o + width * 3:3] = line[lane::step]
+        else:
+            for x in range(width):
+                value = int.from_bytes(line[x * step:(x + 1) * step], endian)
+                for c, (mask, shift) in enumerate(shifts):
+                    out[o + x * 3 + c] = (value & mask) >> shift
+        o += width * 3
+    return Picture(width, height, bytes(out))
+
+
+def write_png(picture, path):
+    raw = b"".join(b"\x00" + picture.row(y) for y in range(picture.height))
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body
+                + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", picture.width, picture.height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+        f.write(chunk(b"IEND", b""))
+
+
+def is_clear(colour):
+    return all(abs(a - b) <= TOLERANCE for a, b in zip(colour, CLEAR_COLOUR))
+
+
+def is_face_colour(colour):
+    """A grey of the top or bottom face, or a point of a side face's vertical shading."""
+    if any(all(abs(a - b) <= TOLERANCE for a, b in zip(colour, grey)) for grey in GREYS):
+        return True
+    for upper, lower in SIDE_SHADINGS:
+        if on_segment(colour, [255.0 * c for c in lower], [255.0 * c for c in upper]):
+            return True
+    return False
+
+
+def on_segment(colour, lower, upper):
+    """colour = lower + t (upper - lower) for one t in [0, 1], within TOLERANCE per channel."""
+    spans = [u - l for l, u in zip(lower, upper)]
+    longest = max(spans, key=abs)
+    t = (colour[spans.index(longest)] - lower[spans.index(longest)]) / longest
+    t = min(1.0, max(0.0, t))
+    return all(abs(c - (l + t * s)) <= TOLERANCE for c, l, s in zip(colour, lower, spans))
+
+
+def covered_box(picture):
+    """Bounding box (x0, y0, x1, y1) of the pixels that are not exactly the clear colour, or None."""
+    clear_row = bytes(CLEAR_COLOUR) * picture.width
+    reversed_clear_row = clear_row[::-1]
+    box = None
+    for y in range(picture.height):
+        row = picture.row(y)
+        if row == clear_row:
+            continue
+        first = len(os.path.commonprefix([row, clear_row])) // 3
+        last = picture.width - 1 - len(os.path.commonprefix([row[::-1], reversed_clear_row])) // 3
+        if box is None:
+            box = [first, y, last, y]
+        else:
+            box = [min(box[0], first), box[1], max(box[2], last), y]
+    return box
+
+
+def parse_rect(text):
+    parts = [int(p) for p in text.split(",")]
+    if len(parts) != 4:
+        raise ValueError(f"rectangle {text!r} is not X,Y,W,H")
+    return parts
+
+
+def check_scene(picture, need_centre, need_clear_border):
+    """Returns (problems, report line)."""
+    problems = []
+    counts = picture.colour_counts()
+    total = picture.width * picture.height
+    clear = sum(n for c, n in counts.items() if is_clear(tuple(c)))
+    foreign = Counter({tuple(c): n for c, n in counts.items()
+                       if not is_clear(tuple(c)) and not is_face_colour(tuple(c))})
+    coverage = (total - clear) / total
+    if clear == 0:
+        problems.append("no pixel has the clear colour (102, 102, 255)")
+    if clear == total:
+        problems.append("nothing drawn: every pixel has the clear colour")
+    if foreign:
+        shown = ", ".join(f"{c} x{n}" for c, n in foreign.most_common(8))
+        problems.append(f"{sum(foreign.values())} pixels in colours no cube face can produce: {shown}")
+    centre = picture.pixel(picture.width // 2, picture.height // 2)
+    if need_centre and is_clear(centre):
+        problems.append(f"the centre pixel {centre} is the clear colour, not the cube")
+    if need_clear_border:
+        edge = [picture.pixel(x, y) for x in range(picture.width) for y in (0, picture.height - 1)]
+        edge += [picture.pixel(x, y) for y in range(picture.height) for x in (0, picture.width - 1)]
+        not_clear = [c for c in edge if not is_clear(c)]
+        if not_clear:
+            problems.append(f"{len(not_clear)} pixels of the picture's edge are not the clear colour, "
+                            f"e.g. {not_clear[0]}")
+    box = covered_box(picture)
+    if box is not None:
+        # The scene turns about the picture's centre, so what is drawn stays around it.
+        mid_x = (box[0] + box[2]) / 2 / picture.width
+        mid_y = (box[1] + box[3]) / 2 / picture.height
+        if abs(mid_x - 0.5) > 0.2 or abs(mid_y - 0.5) > 0.2:
+            problems.append(f"the drawing's bounding box {box} is far from the picture's centre")
+    report = (f"coverage={coverage:.4f} box={box} centre={centre} colours={len(counts)} "
+              f"size={picture.width}x{picture.height}")
+    return problems, report
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    command, args = argv[1], argv[2:]
+    flags = {a for a in args if a.startswith("--")}
+    args = [a for a in args if not a.startswith("--")]
+    if command == "save" and len(args) == 3:
+        write_png(read_xwd(args[0]).crop(*parse_rect(args[1])), args[2])
+        return 0
+    if command == "scene" and len(args) == 2:
+        picture = read_xwd(args[0]).crop(*parse_rect(args[1]))
+        problems, report = check_scene(picture, "--centre" in flags, "--clear-border" in flags)
+        print(report)
+        for p in problems:
+            print(f"  problem: {p}")
+        return 1 if problems else 0
+    if command == "differ" and len(args) == 3:
+        rect = parse_rect(args[2])
+        a = read_xwd(args[0]).crop(*rect)
+        b = read_xwd(args[1]).crop(*rect)
+        changed = 0
+        for y in range(a.height):
+            row_a, row_b = a.row(y), b.row(y)
+            if row_a != row_b:
+                changed += sum(1 for i in range(0, len(row_a), 3) if row_a[i:i + 3] != row_b[i:i + 3])
+        print(f"changed={changed}")
+        if changed < MIN_CHANGED_PIXELS:
+            print(f"  problem: only {changed} pixels changed between the two pictures")
+            return 1
+        return 0
+    if command == "blank" and len(args) == 2:
+        picture = read_xwd(args[0]).crop(*parse_rect(args[1]))
+        counts = picture.colour_counts()
+        colours = [tuple(c) for c, _ in counts.most_common(4)]
+        print(f"colours={len(counts)} most={colours}")
+        if len(counts) != 1 or colours[0] != WHITE:
+            print("  problem: the client area is not plain white (the class's background brush)")
+            return 1
+        return 0
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

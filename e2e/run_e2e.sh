@@ -1,0 +1,321 @@
+#!/bin/bash
+# End-to-end run of Vestrel.exe and Quorlen.exe under Wine on virtual displays.
+#
+#   e2e/run_e2e.sh [DIR_WITH_EXES]        (default: build/win32)
+#
+# For each program two sessions, each with its own Xvfb and Wine prefix, run side by side:
+#   drawing  - window and caption, picture (clear colour, cube colours, motion),
+#              Quorlen's arrow keys, Alt+F4 and exit code 0;
+#   no3d     - Direct3D switched off in Wine, so device creation fails for real: the three
+#              error boxes in order, then a window that draws nothing, exit code 0.
+# Screenshots and logs go to e2e/artifacts/. Exits non-zero on any failure.
+# E2E_SERIAL=1 runs the sessions one after another.
+
+set -u
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+ROOT=$(dirname "$HERE")
+EXE_DIR=$(cd "${1:-$ROOT/build/win32}" 2>/dev/null && pwd) || {
+    echo "no directory ${1:-$ROOT/build/win32}" >&2
+    exit 1
+}
+ARTIFACTS=$HERE/artifacts
+PICTURE="python3 $HERE/picture.py"
+
+VESTREL_CAPTION='Vestrel'
+QUORLEN_CAPTION='Quorlen (skalowanie strzałkami góra i dół)'
+ERROR_TEXTS=(
+    'Nie udalo sie wywolac funkcji D3D11CreateDeviceAndSwapChain!'
+    'Nie udalo sie wywolac metody IDXGISwapChain::GetBuffer!'
+    'Nie udalo sie wywolac metody ID3D11Device::CreateRenderTargetView!'
+)
+
+WINDOW_TIMEOUT=20    # seconds until a window must be there (a cold Wine start is slow)
+EXIT_TIMEOUT=3       # seconds from Alt+F4 to the end of the process
+FIRST_FRAMES=1.5     # seconds after the window appears before the first screenshot
+                     # (the first present comes about 0.5 s after start)
+
+# ---- helpers used inside a session (a subshell whose output goes to its log) ----
+
+# Numbers in C notation: the sessions run under a Czech locale, whose decimal comma awk would use.
+calc() { LC_ALL=C awk "$@"; }
+now() { date +%s.%N; }
+since() { calc -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
+
+pass() { echo "PASS $*"; echo "PASS $*" >>"$RESULTS"; }
+fail() { echo "FAIL $*"; echo "FAIL $*" >>"$RESULTS"; }
+check() {  # check NAME COMMAND...: PASS or FAIL by the command's status, with its output
+    local name=$1 output
+    shift
+    if output=$("$@" 2>&1); then
+        pass "$name${output:+: $output}"
+    else
+        fail "$name: $output"
+    fi
+}
+
+# Visible top-level windows whose X name is exactly $1. Error boxes share the caption
+# with the main window, which stays unmapped until ShowWindow.
+visible_windows_named() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "^${1%% *}" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && echo "$id"
+    done
+}
+
+# Waits for a visible window named $1 other than $2 (may be empty); prints its id.
+wait_for_new_window() {
+    local name=$1 not=$2 deadline id
+    deadline=$(calc -v t="$(now)" -v d="$WINDOW_TIMEOUT" 'BEGIN { print t + d }')
+    while calc -v t="$(now)" -v d="$deadline" 'BEGIN { exit !(t < d) }'; do
+        for id in $(visible_windows_named "$name"); do
+            [ "$id" != "$not" ] && { echo "$id"; return 0; }
+        done
+        kill -0 "$PID" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
+
+wait_until_gone() {
+    local id=$1 i
+    for i in $(seq 100); do
+        visible_windows_named "$CAPTION" | grep -qx "$id" || return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# X,Y,W,H of a window on the screen.
+window_rect() {
+    local x y w h
+    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    echo "$X,$Y,$WIDTH,$HEIGHT"
+}
+
+# X,Y,W,H of the client area: the child X window that Wine presents into. Without a
+# device there is none; Wine's frame is then 4 pixels wide with a caption of 23.
+client_rect() {
+    local child
+    child=$(xwininfo -id "$1" -children 2>/dev/null |
+        awk '/^ +0x[0-9a-f]+ / { print $(NF-1), $NF; exit }')
+    if [ -n "$child" ]; then
+        # "792x573+4+23 +4+23": size, then the absolute position.
+        echo "$child" | awk '{ split($1, s, /[x+]/); split($2, p, /\+/); print p[2] "," p[3] "," s[1] "," s[2] }'
+    else
+        local r
+        IFS=, read -r -a r <<<"$(window_rect "$1")"
+        echo "$((r[0] + 4)),$((r[1] + 23)),$((r[2] - 8)),$((r[3] - 27))"
+    fi
+}
+
+shoot() {  # shoot NAME RECT: screenshot, kept as NAME.png of the rectangle (the window)
+    xwd -root -silent >"$SHOTS/$1.xwd"
+    $PICTURE save "$SHOTS/$1.xwd" "$2" "$SHOTS/$1.png"
+}
+
+# scene SHOT DESCRIPTION [FLAGS...]: the picture checks of picture.py on the client area;
+# COVERAGE receives the share of the client area that is not the clear colour.
+scene() {
+    local shot=$1 description=$2 output
+    shift 2
+    if output=$($PICTURE scene "$SHOTS/$shot.xwd" "$CLIENT" "$@" 2>&1); then
+        pass "$description: $output"
+    else
+        fail "$description: $output"
+    fi
+    COVERAGE=$(echo "$output" | sed -n 's/^coverage=\([0-9.]*\).*/\1/p')
+}
+
+hold_key() {  # hold_key KEY SECONDS WINDOW
+    xdotool windowfocus "$3"
+    sleep 0.1
+    xdotool keydown "$1"
+    sleep "$2"
+    xdotool keyup "$1"
+}
+
+# Alt+F4, then the process must end within EXIT_TIMEOUT with exit code 0.
+close_and_check_exit() {
+    local window=$1 started waiter which rc
+    xdotool windowfocus "$window"
+    sleep 0.1
+    started=$(now)
+    xdotool key alt+F4
+    sleep "$EXIT_TIMEOUT" &
+    waiter=$!
+    wait -n -p which "$PID" "$waiter"
+    rc=$?
+    if [ "$which" = "$PID" ]; then
+        kill "$waiter" 2>/dev/null
+        wait "$waiter" 2>/dev/null
+        if [ "$rc" -eq 0 ]; then
+            pass "Alt+F4 ends the program in $(since "$started") s with exit code 0"
+        else
+            fail "Alt+F4: exit code $rc after $(since "$started") s"
+        fi
+    else
+        fail "Alt+F4: the program is still running after $EXIT_TIMEOUT s"
+    fi
+}
+
+# Starts the program; sets PID and WINDOW (its main window), or fails the session.
+start_program() {
+    local started
+    started=$(now)
+    wine "$EXE" 2>"$SHOTS/wine.log" &
+    PID=$!
+    if WINDOW=$(wait_for_new_window "$CAPTION" ""); then
+        pass "window \"$CAPTION\" visible $(since "$started") s after start"
+    else
+        fail "no visible window named \"$CAPTION\" within $WINDOW_TIMEOUT s"
+        return 1
+    fi
+}
+
+# ---- the two sessions ----
+
+drawing_session() {
+    local rect
+    start_program || return
+    check "window name as the window manager sees it" \
+        test "$(xdotool getwindowname "$WINDOW")" = "$CAPTION"
+    rect=$(window_rect "$WINDOW")
+    check "window size 800 x 600 (frame included)" test "${rect#*,*,}" = "800,600"
+    CLIENT=$(client_rect "$WINDOW")
+    echo "window at $rect, client area at $CLIENT"
+
+    # Vestrel's one cube always covers the centre; Quorlen's grid has gaps there.
+    local centre=
+    [ "$PROGRAM" = Vestrel ] && centre=--centre
+    sleep "$FIRST_FRAMES"
+    shoot first "$rect"
+    scene first "first picture: the $PROGRAM picture inside the clear colour, face colours only" \
+        --clear-border $centre
+    sleep 0.5
+    shoot second "$rect"
+    scene second "second picture: the same" --clear-border $centre
+    check "the picture moves between the two screenshots" \
+        $PICTURE differ "$SHOTS/first.xwd" "$SHOTS/second.xwd" "$CLIENT"
+
+    if [ "$PROGRAM" = Quorlen ]; then
+        local start=$COVERAGE
+        # Down moves the grid towards the eye, one unit per paint, to 14 at most.
+        hold_key Down 0.5 "$WINDOW"
+        sleep 0.2
+        shoot after_down "$rect"
+        scene after_down "after Down: face colours only"
+        check "holding Down: the grid covers more ($start -> $COVERAGE)" \
+            calc -v a="$start" -v b="$COVERAGE" 'BEGIN { exit !(b > a * 1.5) }'
+        # Up moves it away, to 86 at most: 72 paints from 14.
+        hold_key Up 2.5 "$WINDOW"
+        sleep 0.2
+        shoot after_up "$rect"
+        scene after_up "after Up: inside the clear colour, face colours only" --clear-border
+        check "holding Up: the grid covers less ($start -> $COVERAGE)" \
+            calc -v a="$start" -v b="$COVERAGE" 'BEGIN { exit !(b < a / 2) }'
+    fi
+    close_and_check_exit "$WINDOW"
+}
+
+no3d_session() {
+    wine_env_disable_direct3d || { fail "cannot switch Wine's Direct3D renderer to no3d"; return; }
+    local started box previous= n trace text rect
+    started=$(now)
+    # Wine's message-box trace names each box's text as the box opens.
+    WINEDEBUG=-all,trace+msgbox wine "$EXE" 2>"$SHOTS/wine.log" &
+    PID=$!
+    for n in 1 2 3; do
+        if ! box=$(wait_for_new_window "$CAPTION" "$previous"); then
+            fail "error box $n did not appear within $WINDOW_TIMEOUT s"
+            return
+        fi
+        sleep 0.3
+        trace=$(grep -a 'msgbox:MSGBOX_OnInit' "$SHOTS/wine.log")
+        text=$(echo "$trace" | sed -n "${n}s/.*MSGBOX_OnInit L\"\\(.*\\)\"\$/\\1/p")
+        check "error box $n titled \"$CAPTION\" with \"${ERROR_TEXTS[n - 1]}\" ($(since "$started") s)" \
+            test "$(xdotool getwindowname "$box")|$(echo "$trace" | grep -c .)|$text" = \
+            "$CAPTION|$n|${ERROR_TEXTS[n - 1]}"
+        rect=$(window_rect "$box")
+        check "error box $n is a box, not the main window ($rect)" test "${rect#*,*,}" != "800,600"
+        shoot "box$n" "$rect"
+        xdotool windowfocus "$box"
+        sleep 0.1
+        xdotool key Return
+        wait_until_gone "$box" || fail "error box $n did not close on Return"
+        previous=$box
+    done
+    if ! WINDOW=$(wait_for_new_window "$CAPTION" "$previous"); then
+        fail "no window after the error boxes"
+        return
+    fi
+    rect=$(window_rect "$WINDOW")
+    check "after the boxes the 800 x 600 window opens" test "${rect#*,*,}" = "800,600"
+    sleep 1
+    shoot no_device "$rect"
+    check "no further error box" test "$(grep -ac 'msgbox:MSGBOX_OnInit' "$SHOTS/wine.log")" = 3
+    check "the window draws nothing" $PICTURE blank "$SHOTS/no_device.xwd" "$(client_rect "$WINDOW")"
+    close_and_check_exit "$WINDOW"
+}
+
+# run_session PROGRAM CAPTION KIND: one session in a subshell with its own display and prefix.
+run_session() (
+    PROGRAM=$1 CAPTION=$2 KIND=$3
+    EXE=$EXE_DIR/$PROGRAM.exe
+    SHOTS=$ARTIFACTS/$PROGRAM-$KIND
+    RESULTS=$SHOTS/results
+    rm -rf "$SHOTS"
+    mkdir -p "$SHOTS"
+    : >"$RESULTS"
+    exec >"$SHOTS/log" 2>&1
+    local started
+    started=$(now)
+    echo "== $PROGRAM, $KIND session"
+    if [ ! -f "$EXE" ]; then
+        fail "$EXE does not exist"
+        exit
+    fi
+    # shellcheck source=e2e/wine_env.sh
+    source "$HERE/wine_env.sh"
+    if ! wine_env_start; then
+        fail "cannot set up Xvfb and the Wine prefix"
+        exit
+    fi
+    echo "display $DISPLAY, prefix $WINEPREFIX, ready after $(since "$started") s"
+    "${KIND}_session"
+    # The PNG files stay; the raw screenshots are 3 MB each.
+    rm -f "$SHOTS"/*.xwd
+    echo "session took $(since "$started") s"
+)
+
+main() {
+    local started sessions=() pids=() s
+    started=$(now)
+    mkdir -p "$ARTIFACTS"
+    # One prefix for all, made before the sessions start copying it.
+    (source "$HERE/wine_env.sh" && wine_env_ensure_locale && wine_env_ensure_base_prefix) || {
+        echo "FAIL: cannot prepare the locale and the Wine prefix"
+        exit 1
+    }
+    sessions=("Vestrel|$VESTREL_CAPTION|drawing" "Quorlen|$QUORLEN_CAPTION|drawing"
+        "Vestrel|$VESTREL_CAPTION|no3d" "Quorlen|$QUORLEN_CAPTION|no3d")
+    for s in "${sessions[@]}"; do
+        IFS='|' read -r program caption kind <<<"$s"
+        run_session "$program" "$caption" "$kind" &
+        pids+=($!)
+        [ "${E2E_SERIAL:-0}" = 1 ] && wait "${pids[-1]}"
+    done
+    wait "${pids[@]}"
+    local passed=0 failed=0
+    for s in "${sessions[@]}"; do
+        IFS='|' read -r program caption kind <<<"$s"
+        cat "$ARTIFACTS/$program-$kind/log"
+        passed=$((passed + $(grep -c '^PASS' "$ARTIFACTS/$program-$kind/results")))
+        failed=$((failed + $(grep -c '^FAIL' "$ARTIFACTS/$program-$kind/results")))
+        echo
+    done
+    echo "artifacts in $ARTIFACTS; all sessions took $(since "$started") s"
+    echo "e2e: $passed passed, $failed failed"
+    [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
+}
+
+main

@@ -1,0 +1,115 @@
+# Sourced by the end-to-end scripts: a private X display and Wine prefix for running
+# the Windows programs, and the clean-up of both when the sourcing shell exits.
+#
+#   source e2e/wine_env.sh
+#   wine_env_start          # Xvfb on a free display, a fresh copy of the ready prefix
+#   wine "$exe" & ...       # DISPLAY, WINEPREFIX and the rest are exported
+#
+# The ready prefix lives in ${E2E_CACHE:-$HOME/.cache/cube-demos}/wineprefix and is made
+# once (about 12 s); every run works on its own copy, so runs cannot disturb each other.
+# The sourcing shell's EXIT trap is taken over; a subshell per program keeps them apart.
+
+E2E_CACHE=${E2E_CACHE:-$HOME/.cache/cube-demos}
+E2E_BASE_PREFIX=$E2E_CACHE/wineprefix
+
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Windows-1250 as the ANSI code page, so the Polish caption bytes show as intended.
+export LC_ALL=cs_CZ.UTF-8
+
+WINE_ENV_XVFB_PID=
+WINE_ENV_RUN_DIR=
+
+wine_env_log() {
+    echo "[wine_env] $*" >&2
+}
+
+# The cs_CZ.UTF-8 locale comes from the `locales` package's sources; Debian ships it ungenerated.
+wine_env_ensure_locale() {
+    if locale -a 2>/dev/null | grep -qix 'cs_CZ.utf8'; then
+        return 0
+    fi
+    wine_env_log "generating the cs_CZ.UTF-8 locale"
+    if ! localedef -i cs_CZ -f UTF-8 cs_CZ.UTF-8; then
+        wine_env_log "cannot generate cs_CZ.UTF-8 (needs root and the 'locales' package)"
+        return 1
+    fi
+}
+
+# Makes the shared prefix once; a marker records the Wine version it was made with.
+wine_env_ensure_base_prefix() {
+    local version marker
+    version=$(wine --version) || return 1
+    marker=$E2E_BASE_PREFIX/.e2e-ready
+    mkdir -p "$E2E_CACHE" || return 1
+    (
+        flock 9
+        if [ -f "$marker" ] && [ "$(cat "$marker")" = "$version" ]; then
+            exit 0
+        fi
+        wine_env_log "creating the Wine prefix $E2E_BASE_PREFIX ($version)"
+        rm -rf "$E2E_BASE_PREFIX"
+        export WINEPREFIX=$E2E_BASE_PREFIX
+        # wineboot needs no display; the prefix has no desktop integration to set up.
+        env -u DISPLAY wineboot -i >/dev/null 2>&1 || exit 1
+        # Unmanaged windows: without a window manager, managed ones take about 2 s to destroy.
+        env -u DISPLAY wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || exit 1
+        wineserver -w
+        echo "$version" >"$marker"
+    ) 9>"$E2E_CACHE/wineprefix.lock"
+}
+
+# A private copy of the ready prefix; cp -a of it takes well under a second.
+wine_env_copy_prefix() {
+    WINE_ENV_RUN_DIR=$(mktemp -d "${TMPDIR:-/tmp}/cube-demos-e2e.XXXXXX") || return 1
+    cp -a "$E2E_BASE_PREFIX" "$WINE_ENV_RUN_DIR/prefix" || return 1
+    export WINEPREFIX=$WINE_ENV_RUN_DIR/prefix
+}
+
+# Xvfb chooses a free display itself and reports its number through -displayfd.
+wine_env_start_display() {
+    local number_file=$WINE_ENV_RUN_DIR/display i
+    Xvfb -displayfd 8 -screen 0 1024x768x24 -nolisten tcp 8>"$number_file" >/dev/null 2>&1 &
+    WINE_ENV_XVFB_PID=$!
+    for i in $(seq 100); do
+        if [ -s "$number_file" ] && grep -q '[0-9]' "$number_file"; then
+            export DISPLAY=":$(tr -dc 0-9 <"$number_file")"
+            return 0
+        fi
+        kill -0 "$WINE_ENV_XVFB_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    wine_env_log "Xvfb did not start"
+    return 1
+}
+
+# Switches Direct3D off in this run's prefix, so that device creation fails for real.
+wine_env_disable_direct3d() {
+    wine reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d no3d /f >/dev/null 2>&1 || return 1
+}
+
+wine_env_cleanup() {
+    if [ -n "$WINE_ENV_RUN_DIR" ] && [ -n "${WINEPREFIX:-}" ]; then
+        # Ends the Wine processes of this run's own prefix only.
+        wineserver -k 2>/dev/null
+        wineserver -w 2>/dev/null
+    fi
+    if [ -n "$WINE_ENV_XVFB_PID" ]; then
+        kill "$WINE_ENV_XVFB_PID" 2>/dev/null
+        wait "$WINE_ENV_XVFB_PID" 2>/dev/null
+        WINE_ENV_XVFB_PID=
+    fi
+    if [ -n "$WINE_ENV_RUN_DIR" ]; then
+        rm -rf "$WINE_ENV_RUN_DIR"
+        WINE_ENV_RUN_DIR=
+    fi
+}
+
+wine_env_start() {
+    trap wine_env_cleanup EXIT
+    wine_env_ensure_locale || return 1
+    wine_env_ensure_base_prefix || return 1
+    wine_env_copy_prefix || return 1
+    wine_env_start_display || return 1
+}
