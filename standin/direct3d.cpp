@@ -297,13 +297,13 @@ struct Device : Counted<ID3D11Device> {
     }
 };
 
-void Note(const char* name, const std::string& arguments)
-{
-    if (Recording()) {
-        long long unused;
-        Enter(name, arguments, &unused);
-    }
-}
+// A call with no result. Its arguments are only formatted while recording.
+#define Note(name, arguments)                   \
+    long long unused;                           \
+    Enter(name, Recording() ? arguments : std::string(), &unused); \
+    struct LeaveAtEnd {                         \
+        ~LeaveAtEnd() { Leave(0); }             \
+    } leaveAtEnd
 
 struct DeviceContext : Counted<ID3D11DeviceContext> {
     DeviceContext() : Counted("ID3D11DeviceContext") {}

@@ -21,6 +21,9 @@ std::map<std::string, int> KindCounts;
 int ObjectSerial = 0;
 int ExtraReleaseCount = 0;
 bool RecordingOn = true;
+// Journal index of each call entered and not yet left (-1 when not recorded): calls nest,
+// as when a window message is delivered inside another call.
+std::vector<long> OpenCalls;
 }  // namespace
 
 std::string Arg(long long value) { return std::to_string(value); }
@@ -89,6 +92,7 @@ void SetRecording(bool on) { RecordingOn = on; }
 bool Enter(const char* name, const std::string& arguments, long long* faultResult)
 {
     int use = ++UseCounts[name];
+    OpenCalls.push_back(RecordingOn ? (long)TheJournal.size() : -1);
     if (RecordingOn) {
         Call call;
         call.Name = name;
@@ -107,20 +111,29 @@ bool Enter(const char* name, const std::string& arguments, long long* faultResul
 
 void Leave(long long result, const void* object)
 {
-    if (!RecordingOn || TheJournal.empty()) {
+    if (OpenCalls.empty()) {
         return;
     }
-    TheJournal.back().Result = result;
+    long index = OpenCalls.back();
+    OpenCalls.pop_back();
+    if (index < 0 || index >= (long)TheJournal.size()) {
+        return;
+    }
+    TheJournal[index].Result = result;
     if (object != nullptr) {
-        TheJournal.back().Object = Handle(object);
+        TheJournal[index].Object = Handle(object);
     }
 }
 
 void AttachData(const void* bytes, size_t size)
 {
-    if (RecordingOn && !TheJournal.empty() && bytes != nullptr) {
+    if (OpenCalls.empty() || bytes == nullptr) {
+        return;
+    }
+    long index = OpenCalls.back();
+    if (index >= 0 && index < (long)TheJournal.size()) {
         const unsigned char* begin = (const unsigned char*)bytes;
-        TheJournal.back().Data.assign(begin, begin + size);
+        TheJournal[index].Data.assign(begin, begin + size);
     }
 }
 
@@ -146,7 +159,13 @@ std::vector<const Call*> CallsNamed(const std::string& name)
     return calls;
 }
 
-void ClearJournal() { TheJournal.clear(); }
+void ClearJournal()
+{
+    TheJournal.clear();
+    for (long& index : OpenCalls) {
+        index = -1;
+    }
+}
 
 void FailCall(const std::string& name, int nth, long long result) { Faults.insert({name, Fault{nth, result}}); }
 
@@ -202,6 +221,7 @@ void ResetObjects()
     ObjectSerial = 0;
     ExtraReleaseCount = 0;
     TheJournal.clear();
+    OpenCalls.clear();
     UseCounts.clear();
     Faults.clear();
     HandleNames.clear();

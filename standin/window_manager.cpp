@@ -77,7 +77,9 @@ std::string MessageArg(UINT message)
 LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam)
 {
     RecordDelivery(WindowHandle(), message, wParam, lParam);
-    return TheWindow.Procedure(WindowHandle(), message, wParam, lParam);
+    LRESULT result = TheWindow.Procedure(WindowHandle(), message, wParam, lParam);
+    Leave(result);
+    return result;
 }
 
 void Destroy()
@@ -230,6 +232,7 @@ HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
 {
     long long fault;
     if (Enter("LoadIconA", Join({Handle(hInstance), Arg(lpIconName)}), &fault)) {
+        Leave(0);
         return NULL;
     }
     HICON icon = (hInstance == NULL && lpIconName == IDI_APPLICATION) ? (HICON)&IconObject : NULL;
@@ -241,6 +244,7 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
 {
     long long fault;
     if (Enter("LoadCursorA", Join({Handle(hInstance), Arg(lpCursorName)}), &fault)) {
+        Leave(0);
         return NULL;
     }
     HCURSOR cursor = (hInstance == NULL && lpCursorName == IDC_ARROW) ? (HCURSOR)&CursorObject : NULL;
@@ -252,9 +256,12 @@ HGDIOBJ WINAPI GetStockObject(int i)
 {
     long long fault;
     if (Enter("GetStockObject", Arg(i), &fault)) {
+        Leave(0);
         return NULL;
     }
-    return i == WHITE_BRUSH ? (HGDIOBJ)&BrushObject : NULL;
+    HGDIOBJ brush = i == WHITE_BRUSH ? (HGDIOBJ)&BrushObject : NULL;
+    Leave(brush != NULL);
+    return brush;
 }
 
 ATOM WINAPI RegisterClassA(const WNDCLASSA* c)
@@ -434,6 +441,7 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg)
         Leave(fault);
         return (BOOL)fault;
     }
+    Leave(FALSE);
     return FALSE;  // the arrow keys make no character messages
 }
 
@@ -444,10 +452,8 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg)
         Leave(fault);
         return (LRESULT)fault;
     }
-    if (!IsOurWindow(lpMsg->hwnd)) {
-        return 0;
-    }
-    LRESULT result = Send(lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+    LRESULT result = IsOurWindow(lpMsg->hwnd) ? Send(lpMsg->message, lpMsg->wParam, lpMsg->lParam) : 0;
+    Leave(result);
     return result;
 }
 
@@ -461,9 +467,11 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         return (BOOL)fault;
     }
     if (!IsOurWindow(hWnd)) {
+        Leave(FALSE);
         return FALSE;
     }
     PostToWindow(Msg, wParam, lParam);
+    Leave(TRUE);
     return TRUE;
 }
 
@@ -471,6 +479,7 @@ void WINAPI PostQuitMessage(int nExitCode)
 {
     long long fault;
     Enter("PostQuitMessage", Arg(nExitCode), &fault);
+    Leave(0);
     QuitPosted = true;
     QuitCode = nExitCode;
 }
