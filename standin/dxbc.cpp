@@ -38,12 +38,17 @@ bool ReadU16(ByteView view, size_t offset, uint16_t* value)
     return true;
 }
 
-bool ReadU8(ByteView view, size_t offset, uint8_t* value)
+// For fields inside a table whose bounds were checked already; 0 outside the view.
+uint32_t U32At(ByteView view, size_t offset)
 {
-    if (offset >= view.Size)
-        return false;
-    *value = view.Data[offset];
-    return true;
+    uint32_t value = 0;
+    ReadU32(view, offset, &value);
+    return value;
+}
+
+uint8_t U8At(ByteView view, size_t offset)
+{
+    return offset < view.Size ? view.Data[offset] : 0;
 }
 
 // A zero-terminated name at an offset within the view; the terminator must lie
@@ -231,10 +236,9 @@ DxbcStatus DxbcCheckStructure(const void* code, size_t length)
         return DxbcTooShort;
     if (std::memcmp(blob.Data, "DXBC", 4) != 0)
         return DxbcBadMagic;
-    uint32_t version, totalSize, chunkCount;
-    ReadU32(blob, 20, &version);
-    ReadU32(blob, 24, &totalSize);
-    ReadU32(blob, 28, &chunkCount);
+    uint32_t version = U32At(blob, 20);
+    uint32_t totalSize = U32At(blob, 24);
+    uint32_t chunkCount = U32At(blob, 28);
     if (version != 1)
         return DxbcBadVersion;
     if (totalSize != length)
@@ -242,8 +246,8 @@ DxbcStatus DxbcCheckStructure(const void* code, size_t length)
     if (!TableFits(blob, HeaderSize, chunkCount, 4))
         return DxbcBadChunkTable;
     for (uint32_t i = 0; i < chunkCount; ++i) {
-        uint32_t offset, size;
-        ReadU32(blob, HeaderSize + 4 * i, &offset);
+        uint32_t offset = U32At(blob, HeaderSize + 4 * i);
+        uint32_t size;
         if (offset < HeaderSize + 4 * size_t(chunkCount) || !ReadU32(blob, size_t(offset) + 4, &size))
             return DxbcBadChunkTable;
         if (size > length - offset - ChunkHeaderSize)
@@ -261,9 +265,7 @@ DxbcStatus DxbcCheckContainer(const void* code, size_t length)
     DxbcComputeChecksum(code, length, expected);
     ByteView blob = {static_cast<const unsigned char*>(code), length};
     for (int i = 0; i < 4; ++i) {
-        uint32_t recorded;
-        ReadU32(blob, 4 + 4 * i, &recorded);
-        if (recorded != expected[i])
+        if (U32At(blob, 4 + 4 * i) != expected[i])
             return DxbcBadChecksum;
     }
     return DxbcOk;
@@ -313,12 +315,10 @@ bool DxbcFindChunk(const void* code, size_t length, const char* fourCC, DxbcChun
     if (DxbcCheckStructure(code, length) != DxbcOk)
         return false;
     ByteView blob = {static_cast<const unsigned char*>(code), length};
-    uint32_t chunkCount;
-    ReadU32(blob, 28, &chunkCount);
+    uint32_t chunkCount = U32At(blob, 28);
     for (uint32_t i = 0; i < chunkCount; ++i) {
-        uint32_t offset, size;
-        ReadU32(blob, HeaderSize + 4 * i, &offset);
-        ReadU32(blob, size_t(offset) + 4, &size);
+        uint32_t offset = U32At(blob, HeaderSize + 4 * i);
+        uint32_t size = U32At(blob, size_t(offset) + 4);
         if (std::memcmp(blob.Data + offset, fourCC, 4) == 0) {
             chunk->Data = blob.Data + offset + ChunkHeaderSize;
             chunk->Size = size;
@@ -344,14 +344,13 @@ bool DxbcReadSignature(const void* code, size_t length, const char* fourCC,
     for (uint32_t i = 0; i < count; ++i) {
         size_t at = tableOffset + i * SignatureElementSize;
         DxbcSignatureElement element;
-        uint32_t nameOffset;
-        ReadU32(view, at, &nameOffset);
-        ReadU32(view, at + 4, &element.SemanticIndex);
-        ReadU32(view, at + 8, &element.SystemValue);
-        ReadU32(view, at + 12, &element.ComponentType);
-        ReadU32(view, at + 16, &element.Register);
-        ReadU8(view, at + 20, &element.Mask);
-        ReadU8(view, at + 21, &element.ReadWriteMask);
+        uint32_t nameOffset = U32At(view, at);
+        element.SemanticIndex = U32At(view, at + 4);
+        element.SystemValue = U32At(view, at + 8);
+        element.ComponentType = U32At(view, at + 12);
+        element.Register = U32At(view, at + 16);
+        element.Mask = U8At(view, at + 20);
+        element.ReadWriteMask = U8At(view, at + 21);
         if (!ReadName(view, nameOffset, &element.SemanticName))
             return false;
         elements->push_back(element);
@@ -399,23 +398,21 @@ bool DxbcReadReflection(const void* code, size_t length, DxbcReflection* reflect
     for (uint32_t i = 0; i < bufferCount; ++i) {
         size_t at = bufferOffset + i * ConstantBufferDescSize;
         DxbcConstantBuffer buffer;
-        uint32_t nameOffset, variableCount, variableOffset;
-        ReadU32(view, at, &nameOffset);
-        ReadU32(view, at + 4, &variableCount);
-        ReadU32(view, at + 8, &variableOffset);
-        ReadU32(view, at + 12, &buffer.Size);
+        uint32_t nameOffset = U32At(view, at);
+        uint32_t variableCount = U32At(view, at + 4);
+        uint32_t variableOffset = U32At(view, at + 8);
+        buffer.Size = U32At(view, at + 12);
         if (!ReadName(view, nameOffset, &buffer.Name) ||
             !TableFits(view, variableOffset, variableCount, variableSize))
             return false;
         for (uint32_t v = 0; v < variableCount; ++v) {
             size_t vat = variableOffset + v * variableSize;
             DxbcVariable variable;
-            uint32_t variableNameOffset, typeOffset;
-            ReadU32(view, vat, &variableNameOffset);
-            ReadU32(view, vat + 4, &variable.Offset);
-            ReadU32(view, vat + 8, &variable.Size);
-            ReadU32(view, vat + 12, &variable.Flags);
-            ReadU32(view, vat + 16, &typeOffset);
+            uint32_t variableNameOffset = U32At(view, vat);
+            variable.Offset = U32At(view, vat + 4);
+            variable.Size = U32At(view, vat + 8);
+            variable.Flags = U32At(view, vat + 12);
+            uint32_t typeOffset = U32At(view, vat + 16);
             if (!ReadName(view, variableNameOffset, &variable.Name) ||
                 !ReadU16(view, size_t(typeOffset), &variable.Class) ||
                 !ReadU16(view, size_t(typeOffset) + 2, &variable.Type) ||
@@ -431,11 +428,10 @@ bool DxbcReadReflection(const void* code, size_t length, DxbcReflection* reflect
     for (uint32_t i = 0; i < bindingCount; ++i) {
         size_t at = bindingOffset + i * BindingDescSize;
         DxbcResourceBinding binding;
-        uint32_t nameOffset;
-        ReadU32(view, at, &nameOffset);
-        ReadU32(view, at + 4, &binding.Type);
-        ReadU32(view, at + 20, &binding.BindPoint);
-        ReadU32(view, at + 24, &binding.BindCount);
+        uint32_t nameOffset = U32At(view, at);
+        binding.Type = U32At(view, at + 4);
+        binding.BindPoint = U32At(view, at + 20);
+        binding.BindCount = U32At(view, at + 24);
         if (!ReadName(view, nameOffset, &binding.Name))
             return false;
         reflection->Bindings.push_back(binding);
