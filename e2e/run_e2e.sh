@@ -29,17 +29,14 @@ ERROR_TEXTS=(
     'Nie udalo sie wywolac metody ID3D11Device::CreateRenderTargetView!'
 )
 
-WINDOW_TIMEOUT=20    # seconds until a window must be there (a cold Wine start is slow)
 EXIT_TIMEOUT=3       # seconds from Alt+F4 to the end of the process
 FIRST_FRAMES=1.5     # seconds after the window appears before the first screenshot
                      # (the first present comes about 0.5 s after start)
 
-# ---- helpers used inside a session (a subshell whose output goes to its log) ----
+# shellcheck source=e2e/window_tools.sh
+source "$HERE/window_tools.sh"
 
-# Numbers in C notation: the sessions run under a Czech locale, whose decimal comma awk would use.
-calc() { LC_ALL=C awk "$@"; }
-now() { date +%s.%N; }
-since() { calc -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
+# ---- helpers used inside a session (a subshell whose output goes to its log) ----
 
 pass() { echo "PASS $*"; echo "PASS $*" >>"$RESULTS"; }
 fail() { echo "FAIL $*"; echo "FAIL $*" >>"$RESULTS"; }
@@ -50,61 +47,6 @@ check() {  # check NAME COMMAND...: PASS or FAIL by the command's status, with i
         pass "$name${output:+: $output}"
     else
         fail "$name: $output"
-    fi
-}
-
-# Visible top-level windows whose X name is exactly $1. Error boxes share the caption
-# with the main window, which stays unmapped until ShowWindow.
-visible_windows_named() {
-    local id
-    for id in $(xdotool search --onlyvisible --name "^${1%% *}" 2>/dev/null); do
-        [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && echo "$id"
-    done
-}
-
-# Waits for a visible window named $1 other than $2 (may be empty); prints its id.
-wait_for_new_window() {
-    local name=$1 not=$2 deadline id
-    deadline=$(calc -v t="$(now)" -v d="$WINDOW_TIMEOUT" 'BEGIN { print t + d }')
-    while calc -v t="$(now)" -v d="$deadline" 'BEGIN { exit !(t < d) }'; do
-        for id in $(visible_windows_named "$name"); do
-            [ "$id" != "$not" ] && { echo "$id"; return 0; }
-        done
-        kill -0 "$PID" 2>/dev/null || return 1
-        sleep 0.05
-    done
-    return 1
-}
-
-wait_until_gone() {
-    local id=$1 i
-    for i in $(seq 100); do
-        visible_windows_named "$CAPTION" | grep -qx "$id" || return 0
-        sleep 0.05
-    done
-    return 1
-}
-
-# X,Y,W,H of a window on the screen.
-window_rect() {
-    local x y w h
-    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
-    echo "$X,$Y,$WIDTH,$HEIGHT"
-}
-
-# X,Y,W,H of the client area: the child X window that Wine presents into. Without a
-# device there is none; Wine's frame is then 4 pixels wide with a caption of 23.
-client_rect() {
-    local child
-    child=$(xwininfo -id "$1" -children 2>/dev/null |
-        awk '/^ +0x[0-9a-f]+ / { print $(NF-1), $NF; exit }')
-    if [ -n "$child" ]; then
-        # "792x573+4+23 +4+23": size, then the absolute position.
-        echo "$child" | awk '{ split($1, s, /[x+]/); split($2, p, /\+/); print p[2] "," p[3] "," s[1] "," s[2] }'
-    else
-        local r
-        IFS=, read -r -a r <<<"$(window_rect "$1")"
-        echo "$((r[0] + 4)),$((r[1] + 23)),$((r[2] - 8)),$((r[3] - 27))"
     fi
 }
 
@@ -135,26 +77,27 @@ hold_key() {  # hold_key KEY SECONDS WINDOW
 }
 
 # Alt+F4, then the process must end within EXIT_TIMEOUT with exit code 0.
+# Bash reaps its finished children at once and keeps their status for `wait`.
 close_and_check_exit() {
-    local window=$1 started waiter which rc
+    local window=$1 started deadline rc
     xdotool windowfocus "$window"
     sleep 0.1
     started=$(now)
+    deadline=$(calc -v t="$started" -v d="$EXIT_TIMEOUT" 'BEGIN { print t + d }')
     xdotool key alt+F4
-    sleep "$EXIT_TIMEOUT" &
-    waiter=$!
-    wait -n -p which "$PID" "$waiter"
-    rc=$?
-    if [ "$which" = "$PID" ]; then
-        kill "$waiter" 2>/dev/null
-        wait "$waiter" 2>/dev/null
-        if [ "$rc" -eq 0 ]; then
-            pass "Alt+F4 ends the program in $(since "$started") s with exit code 0"
-        else
-            fail "Alt+F4: exit code $rc after $(since "$started") s"
-        fi
-    else
+    while kill -0 "$PID" 2>/dev/null && calc -v t="$(now)" -v d="$deadline" 'BEGIN { exit !(t < d) }'; do
+        sleep 0.02
+    done
+    if kill -0 "$PID" 2>/dev/null; then
         fail "Alt+F4: the program is still running after $EXIT_TIMEOUT s"
+        return
+    fi
+    wait "$PID"
+    rc=$?
+    if [ "$rc" -eq 0 ]; then
+        pass "Alt+F4 ends the program in $(since "$started") s with exit code 0"
+    else
+        fail "Alt+F4: exit code $rc after $(since "$started") s"
     fi
 }
 
@@ -241,7 +184,7 @@ no3d_session() {
         xdotool windowfocus "$box"
         sleep 0.1
         xdotool key Return
-        wait_until_gone "$box" || fail "error box $n did not close on Return"
+        wait_until_gone "$CAPTION" "$box" || fail "error box $n did not close on Return"
         previous=$box
     done
     if ! WINDOW=$(wait_for_new_window "$CAPTION" "$previous"); then

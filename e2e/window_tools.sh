@@ -1,0 +1,67 @@
+# Sourced by the end-to-end scripts: timing and the X windows of a program under Wine.
+# Needs DISPLAY (wine_env.sh) and xdotool, xwininfo.
+
+WINDOW_TIMEOUT=${WINDOW_TIMEOUT:-20}  # seconds until a window must be there (a cold Wine start is slow)
+
+# Numbers in C notation: the sessions run under a Czech locale, whose decimal comma awk would use.
+calc() { LC_ALL=C awk "$@"; }
+now() { date +%s.%N; }
+since() { calc -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
+
+# Visible top-level windows whose X name is exactly $1. Error boxes share the caption
+# with the main window, which stays unmapped until ShowWindow.
+visible_windows_named() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "^${1%% *}" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && echo "$id"
+    done
+}
+
+# Waits for a visible window named $1 other than $2 (may be empty) while the process
+# $PID runs; prints its id.
+wait_for_new_window() {
+    local name=$1 not=$2 deadline id
+    deadline=$(calc -v t="$(now)" -v d="$WINDOW_TIMEOUT" 'BEGIN { print t + d }')
+    while calc -v t="$(now)" -v d="$deadline" 'BEGIN { exit !(t < d) }'; do
+        for id in $(visible_windows_named "$name"); do
+            [ "$id" != "$not" ] && { echo "$id"; return 0; }
+        done
+        kill -0 "$PID" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
+
+# Waits until the window $2 named $1 is no longer visible.
+wait_until_gone() {
+    local i
+    for i in $(seq 100); do
+        visible_windows_named "$1" | grep -qx "$2" || return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# X,Y,W,H of a window on the screen.
+window_rect() {
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    echo "$X,$Y,$WIDTH,$HEIGHT"
+}
+
+# X,Y,W,H of the client area: the child X window that Wine presents into. Without a
+# device there is none; Wine's frame is then 4 pixels wide with a caption of 23.
+client_rect() {
+    local child
+    child=$(xwininfo -id "$1" -children 2>/dev/null |
+        awk '/^ +0x[0-9a-f]+ / { print $(NF-1), $NF; exit }')
+    if [ -n "$child" ]; then
+        # "792x573+4+23 +4+23": size, then the absolute position.
+        echo "$child" | awk '{ split($1, s, /[x+]/); split($2, p, /\+/); print p[2] "," p[3] "," s[1] "," s[2] }'
+    else
+        local r
+        IFS=, read -r -a r <<<"$(window_rect "$1")"
+        echo "$((r[0] + 4)),$((r[1] + 23)),$((r[2] - 8)),$((r[3] - 27))"
+    fi
+}
+
