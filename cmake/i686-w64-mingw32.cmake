@@ -2,8 +2,15 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++)
+# The default "win32" thread model for the programs; the cross-built tests take the
+# "posix" one, since GoogleTest needs std::mutex (MINGW_THREADS=posix).
+if(MINGW_THREADS STREQUAL "posix")
+  set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+  set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+else()
+  set(CMAKE_C_COMPILER i686-w64-mingw32-gcc)
+  set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++)
+endif()
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
