@@ -1,0 +1,316 @@
+// Runs a compiled shader model 4 program on the CPU, so tests can check what the
+// embedded programs compute. It knows the straight-line arithmetic the two programs
+// compile to (mov, add, mul, mad, dp3, dp4, ret, with swizzles, write masks, operand
+// modifiers and saturation) and skips declarations; anything else, relative
+// addressing included, stops it with a description of what it met.
+#pragma once
+
+#include "standin/dxbc.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+struct ShaderRegisters {
+    float Inputs[8][4];
+    float Constants[4][4];  // constant buffer 0, registers 0 to 3
+    float Outputs[8][4];
+};
+
+namespace shader_interpreter {
+
+const uint32_t OpAdd = 0x00, OpDp3 = 0x10, OpDp4 = 0x11, OpMad = 0x32, OpMov = 0x36, OpMul = 0x38,
+               OpRet = 0x3e, OpCustomData = 0x35, OpDclTemps = 0x68;
+const uint32_t TypeTemp = 0, TypeInput = 1, TypeOutput = 2, TypeImmediate32 = 4, TypeConstantBuffer = 8;
+const int MaxTemps = 32;
+
+struct Program {
+    const uint32_t* Tokens;
+    size_t Count;
+    size_t Position;
+    std::string Error;
+
+    bool Next(uint32_t* token)
+    {
+        if (Position >= Count) {
+            Fail("program ends inside an instruction");
+            return false;
+        }
+        *token = Tokens[Position++];
+        return true;
+    }
+    void Fail(const std::string& what)
+    {
+        if (Error.empty())
+            Error = what + " (token " + std::to_string(Position) + ")";
+    }
+};
+
+struct Operand {
+    uint32_t Type = 0;
+    uint32_t Index[2] = {0, 0};
+    uint32_t Mask = 0xf;                  // destination components
+    uint32_t Swizzle[4] = {0, 1, 2, 3};   // source components
+    bool Negate = false;
+    bool Absolute = false;
+    float Immediate[4] = {0, 0, 0, 0};
+};
+
+inline std::string Hex(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", value);
+    return text;
+}
+
+inline bool ReadOperand(Program& program, Operand* operand)
+{
+    uint32_t token;
+    if (!program.Next(&token))
+        return false;
+    uint32_t components = token & 3;
+    uint32_t selection = (token >> 2) & 3;
+    operand->Type = (token >> 12) & 0xff;
+    uint32_t indexDimension = (token >> 20) & 3;
+    if (components == 2) {
+        if (selection == 0) {
+            operand->Mask = (token >> 4) & 0xf;
+        } else if (selection == 1) {
+            for (int i = 0; i < 4; ++i)
+                operand->Swizzle[i] = (token >> (4 + 2 * i)) & 3;
+        } else if (selection == 2) {
+            for (int i = 0; i < 4; ++i)
+                operand->Swizzle[i] = (token >> 4) & 3;
+        }
+    } else {
+        for (int i = 0; i < 4; ++i)
+            operand->Swizzle[i] = 0;
+    }
+    bool extended = token >> 31;
+    while (extended) {
+        uint32_t extension;
+        if (!program.Next(&extension))
+            return false;
+        if ((extension & 0x3f) == 1) {
+            uint32_t modifier = (extension >> 6) & 0xff;
+            operand->Negate = modifier & 1;
+            operand->Absolute = modifier & 2;
+        }
+        extended = extension >> 31;
+    }
+    if (operand->Type == TypeImmediate32) {
+        int count = components == 1 ? 1 : 4;
+        for (int i = 0; i < count; ++i) {
+            uint32_t bits;
+            if (!program.Next(&bits))
+                return false;
+            std::memcpy(&operand->Immediate[i], &bits, 4);
+        }
+        if (count == 1)
+            for (int i = 1; i < 4; ++i)
+                operand->Immediate[i] = operand->Immediate[0];
+        return true;
+    }
+    for (uint32_t i = 0; i < indexDimension; ++i) {
+        if (i >= 2 || ((token >> (22 + 3 * i)) & 7) != 0) {
+            program.Fail("relative or unknown register addressing");
+            return false;
+        }
+        if (!program.Next(&operand->Index[i]))
+            return false;
+    }
+    return true;
+}
+
+struct Machine {
+    ShaderRegisters* Registers;
+    float Temps[MaxTemps][4];
+    uint32_t TempCount;
+};
+
+// The register an operand names, or null (with the program failed) if it is
+// outside what this machine holds.
+inline float* RegisterOf(Machine& machine, Program& program, const Operand& operand, bool destination)
+{
+    switch (operand.Type) {
+    case TypeTemp:
+        if (operand.Index[0] < machine.TempCount)
+            return machine.Temps[operand.Index[0]];
+        break;
+    case TypeInput:
+        if (!destination && operand.Index[0] < 8)
+            return machine.Registers->Inputs[operand.Index[0]];
+        break;
+    case TypeOutput:
+        if (destination && operand.Index[0] < 8)
+            return machine.Registers->Outputs[operand.Index[0]];
+        break;
+    case TypeConstantBuffer:
+        if (!destination && operand.Index[0] == 0 && operand.Index[1] < 4)
+            return machine.Registers->Constants[operand.Index[1]];
+        program.Fail("constant buffer " + std::to_string(operand.Index[0]) + " register " +
+                     std::to_string(operand.Index[1]));
+        return nullptr;
+    }
+    program.Fail("register type " + std::to_string(operand.Type) + " index " + std::to_string(operand.Index[0]) +
+                 (destination ? " as destination" : " as source"));
+    return nullptr;
+}
+
+inline bool ReadSource(Machine& machine, Program& program, float value[4])
+{
+    Operand operand;
+    if (!ReadOperand(program, &operand))
+        return false;
+    const float* source = operand.Immediate;
+    if (operand.Type != TypeImmediate32) {
+        source = RegisterOf(machine, program, operand, false);
+        if (!source)
+            return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        float component = source[operand.Swizzle[i]];
+        if (operand.Absolute)
+            component = component < 0 ? -component : component;
+        if (operand.Negate)
+            component = -component;
+        value[i] = component;
+    }
+    return true;
+}
+
+}  // namespace shader_interpreter
+
+// The interpolation mode a pixel program declares for an input register (2 is
+// linear, perspective-correct), or -1 if it declares none.
+inline int ShaderInputInterpolation(const void* code, size_t length, uint32_t inputRegister)
+{
+    const uint32_t OpDclInputPs = 0x62, OpDclInputPsSiv = 0x63, OpDclInputPsSgv = 0x64;
+    DxbcChunk chunk;
+    if (!DxbcFindChunk(code, length, "SHDR", &chunk) && !DxbcFindChunk(code, length, "SHEX", &chunk))
+        return -1;
+    if (chunk.Size < 8 || reinterpret_cast<uintptr_t>(chunk.Data) % 4 != 0)
+        return -1;
+    const uint32_t* tokens = reinterpret_cast<const uint32_t*>(chunk.Data);
+    size_t count = std::min<size_t>(tokens[1], chunk.Size / 4);
+    for (size_t at = 2; at < count;) {
+        uint32_t opcode = tokens[at] & 0x7ff;
+        size_t size = opcode == shader_interpreter::OpCustomData && at + 1 < count ? tokens[at + 1]
+                                                                                : (tokens[at] >> 24) & 0x1f;
+        if (size == 0 || at + size > count)
+            return -1;
+        bool inputDeclaration = opcode == OpDclInputPs || opcode == OpDclInputPsSiv || opcode == OpDclInputPsSgv;
+        if (inputDeclaration && size >= 3 && tokens[at + 2] == inputRegister)
+            return static_cast<int>((tokens[at] >> 11) & 0xf);
+        at += size;
+    }
+    return -1;
+}
+
+// Runs the program in the container; returns "" when it reached its ret, else what
+// stopped it. Registers->Outputs receives what the program writes.
+inline std::string RunShaderProgram(const void* code, size_t length, ShaderRegisters* registers)
+{
+    using namespace shader_interpreter;
+    DxbcChunk chunk;
+    if (!DxbcFindChunk(code, length, "SHDR", &chunk) && !DxbcFindChunk(code, length, "SHEX", &chunk))
+        return "no program chunk";
+    if (chunk.Size < 8 || reinterpret_cast<uintptr_t>(chunk.Data) % 4 != 0)
+        return "program chunk too short or unaligned";
+    const uint32_t* tokens = reinterpret_cast<const uint32_t*>(chunk.Data);
+    if (tokens[1] < 2 || tokens[1] > chunk.Size / 4)
+        return "program length outside its chunk";
+
+    Program program = {tokens, tokens[1], 2, ""};
+    Machine machine = {registers, {}, 0};
+    while (program.Error.empty()) {
+        size_t start = program.Position;
+        uint32_t token;
+        if (!program.Next(&token))
+            break;
+        uint32_t opcode = token & 0x7ff;
+        size_t size = (token >> 24) & 0x1f;
+        if (opcode == OpCustomData) {
+            if (!program.Next(&token))
+                break;
+            size = token;
+        }
+        if (size == 0 || start + size > program.Count) {
+            program.Fail("instruction length " + std::to_string(size));
+            break;
+        }
+        size_t end = start + size;
+
+        if (opcode == OpDclTemps) {
+            machine.TempCount = std::min<uint32_t>(tokens[start + 1], MaxTemps);
+            program.Position = end;
+            continue;
+        }
+        if (opcode == OpRet)
+            return "";
+        bool arithmetic = opcode == OpAdd || opcode == OpDp3 || opcode == OpDp4 || opcode == OpMad ||
+                          opcode == OpMov || opcode == OpMul;
+        if (!arithmetic) {
+            // Declarations come first and change nothing this machine computes.
+            if (opcode >= 0x58 && opcode <= 0x6a) {
+                program.Position = end;
+                continue;
+            }
+            program.Fail("unsupported opcode " + Hex(opcode));
+            break;
+        }
+
+        bool saturate = (token >> 13) & 1;
+        for (bool extended = token >> 31; extended && program.Next(&token);)
+            extended = token >> 31;
+        Operand destination;
+        if (!ReadOperand(program, &destination))
+            break;
+        int sourceCount = opcode == OpMov ? 1 : opcode == OpMad ? 3 : 2;
+        float sources[3][4];
+        bool read = true;
+        for (int s = 0; s < sourceCount && read; ++s)
+            read = ReadSource(machine, program, sources[s]);
+        if (!read)
+            break;
+        if (program.Position != end) {
+            program.Fail("operands do not fill the instruction");
+            break;
+        }
+
+        float result[4];
+        for (int i = 0; i < 4; ++i) {
+            const float a = sources[0][i];
+            if (opcode == OpMov)
+                result[i] = a;
+            else if (opcode == OpAdd)
+                result[i] = a + sources[1][i];
+            else if (opcode == OpMul)
+                result[i] = a * sources[1][i];
+            else if (opcode == OpMad)
+                result[i] = a * sources[1][i] + sources[2][i];
+        }
+        if (opcode == OpDp3 || opcode == OpDp4) {
+            float sum = sources[0][0] * sources[1][0];
+            sum = sum + sources[0][1] * sources[1][1];
+            sum = sum + sources[0][2] * sources[1][2];
+            if (opcode == OpDp4)
+                sum = sum + sources[0][3] * sources[1][3];
+            for (float& component : result)
+                component = sum;
+        }
+        if (saturate)
+            for (float& component : result)
+                component = component > 0 ? (component < 1 ? component : 1) : 0;  // NaN gives 0
+
+        float* target = RegisterOf(machine, program, destination, true);
+        if (!target)
+            break;
+        for (int i = 0; i < 4; ++i)
+            if (destination.Mask & (1u << i))
+                target[i] = result[i];
+    }
+    return program.Error.empty() ? "program ends without ret" : program.Error;
+}
