@@ -7,7 +7,8 @@
 #   drawing  - window and caption, picture (clear colour, cube colours, motion),
 #              Quorlen's arrow keys, Alt+F4 and exit code 0;
 #   no3d     - Direct3D switched off in Wine, so device creation fails for real: the three
-#              error boxes in order, then a window that draws nothing, exit code 0.
+#              error boxes in order, then a window that draws nothing, exit code 0;
+# and for Vestrel one more, show_command: started maximised and minimised.
 # Screenshots and logs go to e2e/artifacts/. Exits non-zero on any failure.
 # E2E_SERIAL=1 runs the sessions one after another.
 
@@ -40,13 +41,20 @@ source "$HERE/window_tools.sh"
 
 pass() { echo "PASS $*"; echo "PASS $*" >>"$RESULTS"; }
 fail() { echo "FAIL $*"; echo "FAIL $*" >>"$RESULTS"; }
+same() {  # same NAME SEEN EXPECTED
+    if [ "$2" = "$3" ]; then
+        pass "$1"
+    else
+        fail "$1: saw \"$2\", expected \"$3\""
+    fi
+}
 check() {  # check NAME COMMAND...: PASS or FAIL by the command's status, with its output
     local name=$1 output
     shift
     if output=$("$@" 2>&1); then
         pass "$name${output:+: $output}"
     else
-        fail "$name: $output"
+        fail "$name${output:+: $output}"
     fi
 }
 
@@ -76,28 +84,35 @@ hold_key() {  # hold_key KEY SECONDS WINDOW
     xdotool keyup "$1"
 }
 
-# Alt+F4, then the process must end within EXIT_TIMEOUT with exit code 0.
+# Closes the window, by Alt+F4 or by `taskkill` (both give WM_CLOSE); the process must
+# then end within EXIT_TIMEOUT with exit code 0.
 # Bash reaps its finished children at once and keeps their status for `wait`.
 close_and_check_exit() {
-    local window=$1 started deadline rc
-    xdotool windowfocus "$window"
-    sleep 0.1
+    local window=$1 how=${2:-Alt+F4} started deadline rc
+    if [ "$how" = Alt+F4 ]; then
+        xdotool windowfocus "$window"
+        sleep 0.1
+    fi
     started=$(now)
     deadline=$(calc -v t="$started" -v d="$EXIT_TIMEOUT" 'BEGIN { print t + d }')
-    xdotool key alt+F4
+    if [ "$how" = Alt+F4 ]; then
+        xdotool key alt+F4
+    else
+        wine taskkill /im "$PROGRAM.exe" >/dev/null 2>&1
+    fi
     while kill -0 "$PID" 2>/dev/null && calc -v t="$(now)" -v d="$deadline" 'BEGIN { exit !(t < d) }'; do
         sleep 0.02
     done
     if kill -0 "$PID" 2>/dev/null; then
-        fail "Alt+F4: the program is still running after $EXIT_TIMEOUT s"
+        fail "$how: the program is still running after $EXIT_TIMEOUT s"
         return
     fi
     wait "$PID"
     rc=$?
     if [ "$rc" -eq 0 ]; then
-        pass "Alt+F4 ends the program in $(since "$started") s with exit code 0"
+        pass "$how ends the program in $(since "$started") s with exit code 0"
     else
-        fail "Alt+F4: exit code $rc after $(since "$started") s"
+        fail "$how: exit code $rc after $(since "$started") s"
     fi
 }
 
@@ -120,10 +135,9 @@ start_program() {
 drawing_session() {
     local rect
     start_program || return
-    check "window name as the window manager sees it" \
-        test "$(xdotool getwindowname "$WINDOW")" = "$CAPTION"
+    same "window name as the window manager sees it" "$(xdotool getwindowname "$WINDOW")" "$CAPTION"
     rect=$(window_rect "$WINDOW")
-    check "window size 800 x 600 (frame included)" test "${rect#*,*,}" = "800,600"
+    same "window size 800 x 600 (frame included)" "${rect#*,*,}" "800,600"
     CLIENT=$(client_rect "$WINDOW")
     echo "window at $rect, client area at $CLIENT"
 
@@ -175,9 +189,9 @@ no3d_session() {
         sleep 0.3
         trace=$(grep -a 'msgbox:MSGBOX_OnInit' "$SHOTS/wine.log")
         text=$(echo "$trace" | sed -n "${n}s/.*MSGBOX_OnInit L\"\\(.*\\)\"\$/\\1/p")
-        check "error box $n titled \"$CAPTION\" with \"${ERROR_TEXTS[n - 1]}\" ($(since "$started") s)" \
-            test "$(xdotool getwindowname "$box")|$(echo "$trace" | grep -c .)|$text" = \
-            "$CAPTION|$n|${ERROR_TEXTS[n - 1]}"
+        same "error box $n ($(since "$started") s): title | boxes so far | text" \
+            "$(xdotool getwindowname "$box") | $(echo "$trace" | grep -c .) | $text" \
+            "$CAPTION | $n | ${ERROR_TEXTS[n - 1]}"
         rect=$(window_rect "$box")
         check "error box $n is a box, not the main window ($rect)" test "${rect#*,*,}" != "800,600"
         shoot "box$n" "$rect"
@@ -192,12 +206,38 @@ no3d_session() {
         return
     fi
     rect=$(window_rect "$WINDOW")
-    check "after the boxes the 800 x 600 window opens" test "${rect#*,*,}" = "800,600"
+    same "after the boxes the 800 x 600 window opens" "${rect#*,*,}" "800,600"
     sleep 1
     shoot no_device "$rect"
-    check "no further error box" test "$(grep -ac 'msgbox:MSGBOX_OnInit' "$SHOTS/wine.log")" = 3
+    same "no further error box: boxes in all" "$(grep -ac 'msgbox:MSGBOX_OnInit' "$SHOTS/wine.log")" 3
     check "the window draws nothing" $PICTURE blank "$SHOTS/no_device.xwd" "$(client_rect "$WINDOW")"
     close_and_check_exit "$WINDOW"
+}
+
+# The show command of the process start reaches ShowWindow: `start /max` and `start /min`
+# (whose /wait hands back the program's exit code).
+show_command_session() {
+    local mode rect r
+    for mode in max min; do
+        wine start /wait "/$mode" /unix "$EXE" 2>>"$SHOTS/wine.log" &
+        PID=$!
+        if ! WINDOW=$(wait_for_new_window "$CAPTION" ""); then
+            fail "started with /$mode: no visible window within $WINDOW_TIMEOUT s"
+            return
+        fi
+        sleep 0.5
+        rect=$(window_rect "$WINDOW")
+        shoot "$mode" "0,0,1024,768"
+        IFS=, read -r -a r <<<"$rect"
+        if [ "$mode" = max ]; then
+            check "started with /max: the window covers the 1024 x 768 screen ($rect)" \
+                test "${r[2]}" -ge 1024 -a "${r[3]}" -ge 768
+        else
+            check "started with /min: only the minimised caption shows ($rect)" \
+                test "${r[2]}" -lt 800 -a "${r[3]}" -lt 100
+        fi
+        close_and_check_exit "$WINDOW" taskkill
+    done
 }
 
 # run_session PROGRAM CAPTION KIND: one session in a subshell with its own display and prefix.
@@ -240,7 +280,9 @@ main() {
         exit 1
     }
     sessions=("Vestrel|$VESTREL_CAPTION|drawing" "Quorlen|$QUORLEN_CAPTION|drawing"
-        "Vestrel|$VESTREL_CAPTION|no3d" "Quorlen|$QUORLEN_CAPTION|no3d")
+        "Vestrel|$VESTREL_CAPTION|no3d" "Quorlen|$QUORLEN_CAPTION|no3d"
+        # The entry function is the same in both programs: one of them shows it.
+        "Vestrel|$VESTREL_CAPTION|show_command")
     for s in "${sessions[@]}"; do
         IFS='|' read -r program caption kind <<<"$s"
         run_session "$program" "$caption" "$kind" &
