@@ -10,6 +10,7 @@ client area, or the whole window) and works on that part of the picture.
                                                cube face can produce; prints the coverage
   picture.py differ A.xwd B.xwd RECT           the two pictures differ in that rectangle
   picture.py blank SHOT.xwd RECT               one colour only, white, no clear colour
+  picture.py stop-icon SHOT.xwd RECT           the red of the stop icon (MB_ICONERROR) is there
 """
 
 import os
@@ -33,6 +34,10 @@ GREYS = [(204, 204, 204), (51, 51, 51)]
 
 # Rounding of UNORM conversion and of the interpolated colours: a few steps per channel.
 TOLERANCE = 4
+
+# Wine's stop icon is a red disc of about 450 strong red pixels; the warning and
+# information icons have none.
+MIN_STOP_ICON_PIXELS = 100
 
 # Two frames of a moving picture differ in far more pixels than this.
 MIN_CHANGED_PIXELS = 500
@@ -234,6 +239,14 @@ def main(argv):
         print(f"colours={len(counts)} most={colours}")
         if len(counts) != 1 or colours[0] != WHITE:
             print("  problem: the client area is not plain white (the class's background brush)")
+            return 1
+        return 0
+    if command == "stop-icon" and len(args) == 2:
+        counts = read_xwd(args[0]).crop(*parse_rect(args[1])).colour_counts()
+        red = sum(n for c, n in counts.items() if c[0] >= 180 and c[1] <= 90 and c[2] <= 90)
+        print(f"red={red}")
+        if red < MIN_STOP_ICON_PIXELS:
+            print(f"  problem: only {red} strong red pixels: no stop icon")
             return 1
         return 0
     print(__doc__, file=sys.stderr)

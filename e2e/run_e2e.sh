@@ -195,6 +195,7 @@ no3d_session() {
         rect=$(window_rect "$box")
         check "error box $n is a box, not the main window ($rect)" test "${rect#*,*,}" != "800,600"
         shoot "box$n" "$rect"
+        check "error box $n shows the stop icon" $PICTURE stop-icon "$SHOTS/box$n.xwd" "$rect"
         xdotool windowfocus "$box"
         sleep 0.1
         xdotool key Return
