@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 struct ShaderRegisters {
     float Inputs[8][4];
@@ -124,6 +125,17 @@ inline bool ReadOperand(Program& program, Operand* operand)
     return true;
 }
 
+// The chunk's words; the container's bytes need not be aligned for uint32_t.
+inline std::vector<uint32_t> ProgramTokens(const DxbcChunk& chunk)
+{
+    std::vector<uint32_t> tokens(chunk.Size / 4);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const unsigned char* p = chunk.Data + 4 * i;
+        tokens[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
+    return tokens;
+}
+
 struct Machine {
     ShaderRegisters* Registers;
     float Temps[MaxTemps][4];
@@ -191,10 +203,10 @@ inline int ShaderInputInterpolation(const void* code, size_t length, uint32_t in
     DxbcChunk chunk;
     if (!DxbcFindChunk(code, length, "SHDR", &chunk) && !DxbcFindChunk(code, length, "SHEX", &chunk))
         return -1;
-    if (chunk.Size < 8 || reinterpret_cast<uintptr_t>(chunk.Data) % 4 != 0)
+    std::vector<uint32_t> tokens = shader_interpreter::ProgramTokens(chunk);
+    if (tokens.size() < 2)
         return -1;
-    const uint32_t* tokens = reinterpret_cast<const uint32_t*>(chunk.Data);
-    size_t count = std::min<size_t>(tokens[1], chunk.Size / 4);
+    size_t count = std::min<size_t>(tokens[1], tokens.size());
     for (size_t at = 2; at < count;) {
         uint32_t opcode = tokens[at] & 0x7ff;
         size_t size = opcode == shader_interpreter::OpCustomData && at + 1 < count ? tokens[at + 1]
@@ -217,13 +229,11 @@ inline std::string RunShaderProgram(const void* code, size_t length, ShaderRegis
     DxbcChunk chunk;
     if (!DxbcFindChunk(code, length, "SHDR", &chunk) && !DxbcFindChunk(code, length, "SHEX", &chunk))
         return "no program chunk";
-    if (chunk.Size < 8 || reinterpret_cast<uintptr_t>(chunk.Data) % 4 != 0)
-        return "program chunk too short or unaligned";
-    const uint32_t* tokens = reinterpret_cast<const uint32_t*>(chunk.Data);
-    if (tokens[1] < 2 || tokens[1] > chunk.Size / 4)
+    std::vector<uint32_t> tokens = shader_interpreter::ProgramTokens(chunk);
+    if (tokens.size() < 2 || tokens[1] < 2 || tokens[1] > tokens.size())
         return "program length outside its chunk";
 
-    Program program = {tokens, tokens[1], 2, ""};
+    Program program = {tokens.data(), tokens[1], 2, ""};
     Machine machine = {registers, {}, 0};
     while (program.Error.empty()) {
         size_t start = program.Position;
@@ -269,7 +279,7 @@ inline std::string RunShaderProgram(const void* code, size_t length, ShaderRegis
         if (!ReadOperand(program, &destination))
             break;
         int sourceCount = opcode == OpMov ? 1 : opcode == OpMad ? 3 : 2;
-        float sources[3][4];
+        float sources[3][4] = {};
         bool read = true;
         for (int s = 0; s < sourceCount && read; ++s)
             read = ReadSource(machine, program, sources[s]);
@@ -280,26 +290,27 @@ inline std::string RunShaderProgram(const void* code, size_t length, ShaderRegis
             break;
         }
 
-        float result[4];
-        for (int i = 0; i < 4; ++i) {
-            const float a = sources[0][i];
-            if (opcode == OpMov)
-                result[i] = a;
-            else if (opcode == OpAdd)
-                result[i] = a + sources[1][i];
-            else if (opcode == OpMul)
-                result[i] = a * sources[1][i];
-            else if (opcode == OpMad)
-                result[i] = a * sources[1][i] + sources[2][i];
-        }
+        float result[4] = {0, 0, 0, 0};
+        const float* a = sources[0];
+        const float* b = sources[1];
+        const float* c = sources[2];
         if (opcode == OpDp3 || opcode == OpDp4) {
-            float sum = sources[0][0] * sources[1][0];
-            sum = sum + sources[0][1] * sources[1][1];
-            sum = sum + sources[0][2] * sources[1][2];
+            float sum = a[0] * b[0];
+            sum = sum + a[1] * b[1];
+            sum = sum + a[2] * b[2];
             if (opcode == OpDp4)
-                sum = sum + sources[0][3] * sources[1][3];
+                sum = sum + a[3] * b[3];
             for (float& component : result)
                 component = sum;
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                switch (opcode) {
+                case OpMov: result[i] = a[i]; break;
+                case OpAdd: result[i] = a[i] + b[i]; break;
+                case OpMul: result[i] = a[i] * b[i]; break;
+                case OpMad: result[i] = a[i] * b[i] + c[i]; break;
+                }
+            }
         }
         if (saturate)
             for (float& component : result)
