@@ -208,13 +208,13 @@ const VertexFormat* FindVertexFormat(unsigned format)
     return nullptr;
 }
 
-bool SameSemanticName(const char* a, const std::string& b)
+// Semantic names compare without regard to case.
+bool SameSemanticName(const char* a, const char* b)
 {
-    size_t i = 0;
-    for (; a[i] && i < b.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+    for (; *a && *b; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
             return false;
-    return a[i] == '\0' && i == b.size();
+    return *a == *b;
 }
 
 // Components a read mask needs: up to its highest component.
@@ -439,39 +439,50 @@ bool DxbcReadReflection(const void* code, size_t length, DxbcReflection* reflect
     return true;
 }
 
-bool DxbcInputLayoutMatches(const void* code, size_t length, const DxbcInputElement* elements,
-                            unsigned count)
+DxbcLayoutStatus DxbcCheckInputLayout(const void* code, size_t length, const DxbcInputElement* elements,
+                                      unsigned count)
 {
-    if (DxbcCheckContainer(code, length) != DxbcOk)
-        return false;
     std::vector<DxbcSignatureElement> inputs;
-    if (!DxbcReadSignature(code, length, "ISGN", &inputs))
-        return false;
+    if (DxbcCheckContainer(code, length) != DxbcOk || !DxbcReadSignature(code, length, "ISGN", &inputs))
+        return DxbcLayoutBadContainer;
 
-    for (unsigned i = 0; i < count; ++i) {
-        if (!elements[i].SemanticName)
-            return false;
+    for (unsigned i = 0; i < count; ++i)
+        if (!elements[i].SemanticName || !FindVertexFormat(elements[i].Format))
+            return DxbcLayoutUnknownFormat;
+
+    // The element each input reads from; system values come from the input
+    // assembler itself.
+    std::vector<const DxbcInputElement*> matches(inputs.size(), nullptr);
+    for (size_t k = 0; k < inputs.size(); ++k) {
+        if (inputs[k].SystemValue != DxbcSystemValueNone)
+            continue;
+        for (unsigned i = 0; i < count && !matches[k]; ++i)
+            if (elements[i].SemanticIndex == inputs[k].SemanticIndex &&
+                SameSemanticName(elements[i].SemanticName, inputs[k].SemanticName.c_str()))
+                matches[k] = &elements[i];
+        if (!matches[k])
+            return DxbcLayoutMissingElement;
+    }
+
+    for (unsigned i = 0; i < count; ++i)
         for (unsigned j = 0; j < i; ++j)
             if (elements[j].SemanticIndex == elements[i].SemanticIndex &&
                 SameSemanticName(elements[i].SemanticName, elements[j].SemanticName))
-                return false;
-    }
+                return DxbcLayoutDuplicateElement;
 
-    for (const DxbcSignatureElement& input : inputs) {
-        // System values such as SV_VertexID come from the input assembler itself.
-        if (input.SystemValue != DxbcSystemValueNone)
+    for (size_t k = 0; k < inputs.size(); ++k) {
+        if (!matches[k])
             continue;
-        const DxbcInputElement* match = nullptr;
-        for (unsigned i = 0; i < count && !match; ++i)
-            if (elements[i].SemanticIndex == input.SemanticIndex &&
-                SameSemanticName(elements[i].SemanticName, input.SemanticName))
-                match = &elements[i];
-        if (!match)
-            return false;
-        const VertexFormat* format = FindVertexFormat(match->Format);
-        if (!format || format->ComponentType != input.ComponentType ||
-            format->Components < ComponentsRead(input.ReadWriteMask))
-            return false;
+        const VertexFormat* format = FindVertexFormat(matches[k]->Format);
+        if (format->ComponentType != inputs[k].ComponentType ||
+            format->Components < ComponentsRead(inputs[k].ReadWriteMask))
+            return DxbcLayoutFormatMismatch;
     }
-    return true;
+    return DxbcLayoutOk;
+}
+
+bool DxbcInputLayoutMatches(const void* code, size_t length, const DxbcInputElement* elements,
+                            unsigned count)
+{
+    return DxbcCheckInputLayout(code, length, elements, count) == DxbcLayoutOk;
 }

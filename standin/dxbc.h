@@ -121,12 +121,27 @@ struct DxbcInputElement {
     unsigned Format;
 };
 
-// Whether an input layout fits the vertex program's input signature, as
-// CreateInputLayout decides: the container must pass DxbcCheckContainer, no
-// semantic and index may occur twice among the elements, and every input of the
-// signature that is not a system value needs an element of the same semantic
-// (compared without case) and index, whose format has the signature's component
-// type (float for FLOAT, UNORM and SNORM formats) and at least as many components
-// as the program reads.
+enum DxbcLayoutStatus {
+    DxbcLayoutOk,
+    DxbcLayoutBadContainer,      // fails DxbcCheckContainer, or has no input signature
+    DxbcLayoutUnknownFormat,     // an element's format is no vertex format (or its name is null)
+    DxbcLayoutMissingElement,    // a signature input has no element of its semantic and index
+    DxbcLayoutDuplicateElement,  // two elements with the same semantic and index
+    DxbcLayoutFormatMismatch,    // wrong component type, or fewer components than read
+};
+
+// How an input layout fits the vertex program's input signature, reporting the
+// first of these in the order listed. Semantics compare without case; inputs that
+// are system values (SV_VertexID, ...) need no element; a format fits an input of
+// its component type (float for FLOAT, UNORM and SNORM formats) with at least as
+// many components as the program reads.
+// NOTE: Wine 8.0's CreateInputLayout returns E_FAIL for a bad container and
+// E_INVALIDARG for an unknown format or a missing element, but accepts duplicate
+// elements and mismatched formats (the Windows runtime, too, only warns about a
+// mismatched format).
+DxbcLayoutStatus DxbcCheckInputLayout(const void* code, size_t length, const DxbcInputElement* elements,
+                                      unsigned count);
+
+// The strict form: the layout fits in every respect above.
 bool DxbcInputLayoutMatches(const void* code, size_t length, const DxbcInputElement* elements,
                             unsigned count);

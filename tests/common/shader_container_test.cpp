@@ -297,41 +297,46 @@ TEST(ShaderContainer, InputLayoutCheck)
     struct Case {
         const char* Description;
         std::vector<DxbcInputElement> Elements;
-        bool Matches;
+        DxbcLayoutStatus Expected;
     };
     const Case cases[] = {
         {"the programs' own layout",
-         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32A32Float}}, true},
+         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32A32Float}}, DxbcLayoutOk},
         {"elements in the other order, semantics in lower case",
-         {{"color", 0, FormatR32G32B32A32Float}, {"position", 0, FormatR32G32B32Float}}, true},
+         {{"color", 0, FormatR32G32B32A32Float}, {"position", 0, FormatR32G32B32Float}}, DxbcLayoutOk},
         {"wider position, normalised colour, an extra element",
          {{"POSITION", 0, FormatR32G32B32A32Float}, {"COLOR", 0, FormatR8G8B8A8Unorm},
-          {"TEXCOORD", 0, FormatR32G32Float}}, true},
+          {"TEXCOORD", 0, FormatR32G32Float}}, DxbcLayoutOk},
         {"wrong semantic name",
-         {{"POSITIONS", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32A32Float}}, false},
+         {{"POSITIONS", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32A32Float}}, DxbcLayoutMissingElement},
         {"wrong semantic index",
-         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 1, FormatR32G32B32A32Float}}, false},
-        {"colour missing", {{"POSITION", 0, FormatR32G32B32Float}}, false},
-        {"position as integers",
-         {{"POSITION", 0, FormatR32G32B32Uint}, {"COLOR", 0, FormatR32G32B32A32Float}}, false},
-        {"colour as integers",
-         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR8G8B8A8Uint}}, false},
-        {"position with two components",
-         {{"POSITION", 0, FormatR32G32Float}, {"COLOR", 0, FormatR32G32B32A32Float}}, false},
-        {"colour with three components",
-         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32Float}}, false},
-        {"typeless colour",
-         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32A32Typeless}}, false},
+         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 1, FormatR32G32B32A32Float}}, DxbcLayoutMissingElement},
+        {"colour missing", {{"POSITION", 0, FormatR32G32B32Float}}, DxbcLayoutMissingElement},
         {"unknown format",
-         {{"POSITION", 0, FormatUnknown}, {"COLOR", 0, FormatR32G32B32A32Float}}, false},
+         {{"POSITION", 0, FormatUnknown}, {"COLOR", 0, FormatR32G32B32A32Float}}, DxbcLayoutUnknownFormat},
+        {"typeless colour",
+         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32A32Typeless}}, DxbcLayoutUnknownFormat},
         {"the same semantic twice",
          {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32A32Float},
-          {"Position", 0, FormatR32G32B32Float}}, false},
+          {"Position", 0, FormatR32G32B32Float}}, DxbcLayoutDuplicateElement},
+        {"position as integers",
+         {{"POSITION", 0, FormatR32G32B32Uint}, {"COLOR", 0, FormatR32G32B32A32Float}}, DxbcLayoutFormatMismatch},
+        {"colour as integers",
+         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR8G8B8A8Uint}}, DxbcLayoutFormatMismatch},
+        {"position with two components",
+         {{"POSITION", 0, FormatR32G32Float}, {"COLOR", 0, FormatR32G32B32A32Float}}, DxbcLayoutFormatMismatch},
+        {"colour with three components",
+         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32Float}}, DxbcLayoutFormatMismatch},
+        {"a missing element is reported before a mismatched one",
+         {{"POSITION", 0, FormatR32G32B32Uint}}, DxbcLayoutMissingElement},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DxbcInputLayoutMatches(VertexShaderCode, sizeof(VertexShaderCode), c.Elements.data(),
-                                         static_cast<unsigned>(c.Elements.size())),
-                  c.Matches)
+        unsigned count = static_cast<unsigned>(c.Elements.size());
+        EXPECT_EQ(DxbcCheckInputLayout(VertexShaderCode, sizeof(VertexShaderCode), c.Elements.data(), count),
+                  c.Expected)
+            << c.Description;
+        EXPECT_EQ(DxbcInputLayoutMatches(VertexShaderCode, sizeof(VertexShaderCode), c.Elements.data(), count),
+                  c.Expected == DxbcLayoutOk)
             << c.Description;
     }
 }
@@ -377,8 +382,8 @@ TEST(ShaderContainer, InputLayoutCheckCountsComponentsUpToTheLastOneRead)
     const unsigned FormatR32Float = 41;
     const DxbcInputElement twoComponents[] = {{"TEXCOORD", 0, FormatR32G32Float}};
     const DxbcInputElement oneComponent[] = {{"TEXCOORD", 0, FormatR32Float}};
-    EXPECT_TRUE(DxbcInputLayoutMatches(blob.data(), blob.size(), twoComponents, 1));
-    EXPECT_FALSE(DxbcInputLayoutMatches(blob.data(), blob.size(), oneComponent, 1));
+    EXPECT_EQ(DxbcCheckInputLayout(blob.data(), blob.size(), twoComponents, 1), DxbcLayoutOk);
+    EXPECT_EQ(DxbcCheckInputLayout(blob.data(), blob.size(), oneComponent, 1), DxbcLayoutFormatMismatch);
 }
 
 TEST(ShaderContainer, InputLayoutCheckRejectsADamagedContainer)
@@ -386,8 +391,8 @@ TEST(ShaderContainer, InputLayoutCheckRejectsADamagedContainer)
     const DxbcInputElement elements[] = {{"POSITION", 0, FormatR32G32B32Float},
                                          {"COLOR", 0, FormatR32G32B32A32Float}};
     std::vector<unsigned char> blob(VertexShaderCode, VertexShaderCode + sizeof(VertexShaderCode));
-    ASSERT_TRUE(DxbcInputLayoutMatches(blob.data(), blob.size(), elements, 2));
+    ASSERT_EQ(DxbcCheckInputLayout(blob.data(), blob.size(), elements, 2), DxbcLayoutOk);
     // A byte of the program, far from the signature: only the checksum can notice.
     blob[blob.size() - 8] ^= 0x80;
-    EXPECT_FALSE(DxbcInputLayoutMatches(blob.data(), blob.size(), elements, 2));
+    EXPECT_EQ(DxbcCheckInputLayout(blob.data(), blob.size(), elements, 2), DxbcLayoutBadContainer);
 }
