@@ -3,6 +3,7 @@
 // immediate context. Argument checks follow what the real runtime rejects.
 #include <cstring>
 
+#include "standin/dxbc.h"
 #include "standin/standin_internal.h"
 
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
@@ -127,6 +128,25 @@ Texture2D* AsTexture(ID3D11Resource* resource) { return dynamic_cast<Texture2D*>
         return (HRESULT)fault;                  \
     }
 
+// The elements against the vertex program's input signature. A damaged container is
+// E_FAIL, as the runtime answers; a missing or unknown element and, stricter than Wine
+// (which only warns), a format that does not fit the input are E_INVALIDARG.
+HRESULT CheckLayout(const D3D11_INPUT_ELEMENT_DESC* descs, UINT count, const void* code, SIZE_T length)
+{
+    if (descs == NULL || count == 0 || count > 32 || code == NULL) {
+        return E_INVALIDARG;
+    }
+    DxbcInputElement elements[32];
+    for (UINT i = 0; i < count; ++i) {
+        elements[i] = DxbcInputElement{descs[i].SemanticName, descs[i].SemanticIndex, (unsigned)descs[i].Format};
+    }
+    switch (DxbcCheckInputLayout(code, length, elements, count)) {
+    case DxbcLayoutOk: return S_OK;
+    case DxbcLayoutBadContainer: return E_FAIL;
+    default: return E_INVALIDARG;
+    }
+}
+
 struct Device : Counted<ID3D11Device> {
     Device() : Counted("ID3D11Device") {}
 
@@ -233,13 +253,13 @@ struct Device : Counted<ID3D11Device> {
                             "out"}),
                       ppInputLayout);
         AttachData(pShaderBytecodeWithInputSignature, BytecodeLength);
-        bool valid = pInputElementDescs != NULL && NumElements > 0 && pShaderBytecodeWithInputSignature != NULL &&
-                     BytecodeLength >= 4 && std::memcmp(pShaderBytecodeWithInputSignature, "DXBC", 4) == 0 &&
-                     ppInputLayout != NULL;
-        if (!valid) {
+        HRESULT checked = CheckLayout(pInputElementDescs, NumElements, pShaderBytecodeWithInputSignature,
+                                      BytecodeLength);
+        if (checked != S_OK || ppInputLayout == NULL) {
             if (ppInputLayout != NULL) *ppInputLayout = NULL;
-            Leave(E_INVALIDARG);
-            return E_INVALIDARG;
+            checked = checked != S_OK ? checked : E_INVALIDARG;
+            Leave(checked);
+            return checked;
         }
         InputLayout* layout = new InputLayout();
         *ppInputLayout = layout;
