@@ -30,7 +30,7 @@ ERROR_TEXTS=(
     'Nie udalo sie wywolac metody ID3D11Device::CreateRenderTargetView!'
 )
 
-EXIT_TIMEOUT=3       # seconds from Alt+F4 to the end of the process
+EXIT_TIMEOUT=3       # seconds from closing the window to the end of the process
 FIRST_FRAMES=1.5     # seconds after the window appears before the first screenshot
                      # (the first present comes about 0.5 s after start)
 
@@ -56,6 +56,16 @@ check() {  # check NAME COMMAND...: PASS or FAIL by the command's status, with i
     else
         fail "$name${output:+: $output}"
     fi
+}
+
+# What the screen shows, for a failure report: the visible named windows and a screenshot.
+report_screen() {
+    local id
+    echo "  visible windows:"
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        echo "    $id \"$(xdotool getwindowname "$id")\" at $(window_rect "$id")"
+    done
+    shoot "failure-$1" "0,0,1024,768" && echo "  screenshot: $SHOTS/failure-$1.png"
 }
 
 shoot() {  # shoot NAME RECT: screenshot, kept as NAME.png of the rectangle (the window)
@@ -94,13 +104,13 @@ close_and_check_exit() {
         sleep 0.1
     fi
     started=$(now)
-    deadline=$(calc -v t="$started" -v d="$EXIT_TIMEOUT" 'BEGIN { print t + d }')
+    deadline=$(deadline_in "$EXIT_TIMEOUT")
     if [ "$how" = Alt+F4 ]; then
         xdotool key alt+F4
     else
         wine taskkill /im "$PROGRAM.exe" >/dev/null 2>&1
     fi
-    while kill -0 "$PID" 2>/dev/null && calc -v t="$(now)" -v d="$deadline" 'BEGIN { exit !(t < d) }'; do
+    while kill -0 "$PID" 2>/dev/null && before "$deadline"; do
         sleep 0.02
     done
     if kill -0 "$PID" 2>/dev/null; then
@@ -126,11 +136,12 @@ start_program() {
         pass "window \"$CAPTION\" visible $(since "$started") s after start"
     else
         fail "no visible window named \"$CAPTION\" within $WINDOW_TIMEOUT s"
+        report_screen start
         return 1
     fi
 }
 
-# ---- the two sessions ----
+# ---- the sessions ----
 
 drawing_session() {
     local rect
@@ -184,6 +195,7 @@ no3d_session() {
     for n in 1 2 3; do
         if ! box=$(wait_for_new_window "$CAPTION" "$previous"); then
             fail "error box $n did not appear within $WINDOW_TIMEOUT s"
+            report_screen "box$n"
             return
         fi
         sleep 0.3
@@ -204,6 +216,7 @@ no3d_session() {
     done
     if ! WINDOW=$(wait_for_new_window "$CAPTION" "$previous"); then
         fail "no window after the error boxes"
+        report_screen window
         return
     fi
     rect=$(window_rect "$WINDOW")
@@ -224,6 +237,7 @@ show_command_session() {
         PID=$!
         if ! WINDOW=$(wait_for_new_window "$CAPTION" ""); then
             fail "started with /$mode: no visible window within $WINDOW_TIMEOUT s"
+            report_screen "$mode"
             return
         fi
         sleep 0.5
@@ -272,7 +286,7 @@ run_session() (
 )
 
 main() {
-    local started sessions=() pids=() s
+    local started sessions=() pids=() s program caption kind
     started=$(now)
     mkdir -p "$ARTIFACTS"
     # One prefix for all, made before the sessions start copying it.

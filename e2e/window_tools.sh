@@ -7,6 +7,10 @@ WINDOW_TIMEOUT=${WINDOW_TIMEOUT:-20}  # seconds until a window must be there (a 
 calc() { LC_ALL=C awk "$@"; }
 now() { date +%s.%N; }
 since() { calc -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
+# A moment $1 seconds from now (printf: awk's plain print would round it to six digits),
+# and whether that moment is still ahead.
+deadline_in() { calc -v t="$(now)" -v d="$1" 'BEGIN { printf "%.3f", t + d }'; }
+before() { calc -v t="$(now)" -v d="$1" 'BEGIN { exit !(t < d) }'; }
 
 # Visible top-level windows whose X name is exactly $1. Error boxes share the caption
 # with the main window, which stays unmapped until ShowWindow.
@@ -21,8 +25,8 @@ visible_windows_named() {
 # $PID runs; prints its id.
 wait_for_new_window() {
     local name=$1 not=$2 deadline id
-    deadline=$(calc -v t="$(now)" -v d="$WINDOW_TIMEOUT" 'BEGIN { print t + d }')
-    while calc -v t="$(now)" -v d="$deadline" 'BEGIN { exit !(t < d) }'; do
+    deadline=$(deadline_in "$WINDOW_TIMEOUT")
+    while before "$deadline"; do
         for id in $(visible_windows_named "$name"); do
             [ "$id" != "$not" ] && { echo "$id"; return 0; }
         done
