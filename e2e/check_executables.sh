@@ -66,8 +66,8 @@ check_file() {
 
     echo "imports of $name:"
     import_lists "$exe" | sed 's/^/  /'
-    dlls=$(import_lists "$exe" | cut -d: -f1 | tr 'A-Z' 'a-z' | sort -u)
-    local unexpected= missing=
+    dlls=$(import_lists "$exe" | cut -d: -f1 | tr '[:upper:]' '[:lower:]' | sort -u)
+    local unexpected="" missing=""
     for dll in $dlls; do
         [[ " $ALLOWED_DLLS " == *" $dll "* ]] || unexpected="$unexpected $dll"
     done
@@ -75,7 +75,7 @@ check_file() {
         grep -qx "$dll" <<<"$dlls" || missing="$missing $dll"
     done
     if [ -z "$unexpected" ] && [ -z "$missing" ]; then
-        pass "$name imports only $(echo $dlls)"
+        pass "$name imports only $(tr '\n' ' ' <<<"$dlls")"
     else
         fail "$name imports:${unexpected:+ unexpected$unexpected}${missing:+; missing$missing}"
     fi
@@ -109,7 +109,7 @@ check_rebuild_identity() {
     # The build runs the shader compiler under Wine in a prefix of its own; its
     # wineserver lingers a few seconds and keeps writing there.
     local prefix
-    for prefix in $(find "$work" -name system.reg -printf '%h\n' 2>/dev/null); do
+    find "$work" -name system.reg -printf '%h\n' 2>/dev/null | while read -r prefix; do
         WINEPREFIX=$prefix wineserver -k 2>/dev/null
         WINEPREFIX=$prefix wineserver -w 2>/dev/null
     done

@@ -20,7 +20,6 @@ EXE_DIR=$(cd "${1:-$ROOT/build/win32}" 2>/dev/null && pwd) || {
     exit 1
 }
 ARTIFACTS=$HERE/artifacts
-PICTURE="python3 $HERE/picture.py"
 
 VESTREL_CAPTION='Vestrel'
 QUORLEN_CAPTION='Quorlen (skalowanie strzałkami góra i dół)'
@@ -36,6 +35,8 @@ FIRST_FRAMES=1.5     # seconds after the window appears before the first screens
 
 # shellcheck source=e2e/window_tools.sh
 source "$HERE/window_tools.sh"
+
+picture() { python3 "$HERE/picture.py" "$@"; }
 
 # ---- helpers used inside a session (a subshell whose output goes to its log) ----
 
@@ -70,7 +71,7 @@ report_screen() {
 
 shoot() {  # shoot NAME RECT: screenshot, kept as NAME.png of the rectangle (the window)
     xwd -root -silent >"$SHOTS/$1.xwd"
-    $PICTURE save "$SHOTS/$1.xwd" "$2" "$SHOTS/$1.png"
+    picture save "$SHOTS/$1.xwd" "$2" "$SHOTS/$1.png"
 }
 
 # scene SHOT DESCRIPTION [FLAGS...]: the picture checks of picture.py on the client area;
@@ -78,7 +79,7 @@ shoot() {  # shoot NAME RECT: screenshot, kept as NAME.png of the rectangle (the
 scene() {
     local shot=$1 description=$2 output
     shift 2
-    if output=$($PICTURE scene "$SHOTS/$shot.xwd" "$CLIENT" "$@" 2>&1); then
+    if output=$(picture scene "$SHOTS/$shot.xwd" "$CLIENT" "$@" 2>&1); then
         pass "$description: $output"
     else
         fail "$description: $output"
@@ -163,7 +164,7 @@ drawing_session() {
     shoot second "$rect"
     scene second "second picture: the same" --clear-border $centre
     check "the picture moves between the two screenshots" \
-        $PICTURE differ "$SHOTS/first.xwd" "$SHOTS/second.xwd" "$CLIENT"
+        picture differ "$SHOTS/first.xwd" "$SHOTS/second.xwd" "$CLIENT"
 
     if [ "$PROGRAM" = Quorlen ]; then
         local start=$COVERAGE
@@ -187,7 +188,7 @@ drawing_session() {
 
 no3d_session() {
     wine_env_disable_direct3d || { fail "cannot switch Wine's Direct3D renderer to no3d"; return; }
-    local started box previous= n trace text rect
+    local started box previous="" n trace text rect
     started=$(now)
     # Wine's message-box trace names each box's text as the box opens.
     WINEDEBUG=-all,trace+msgbox wine "$EXE" 2>"$SHOTS/wine.log" &
@@ -207,7 +208,7 @@ no3d_session() {
         rect=$(window_rect "$box")
         check "error box $n is a box, not the main window ($rect)" test "${rect#*,*,}" != "800,600"
         shoot "box$n" "$rect"
-        check "error box $n shows the stop icon" $PICTURE stop-icon "$SHOTS/box$n.xwd" "$rect"
+        check "error box $n shows the stop icon" picture stop-icon "$SHOTS/box$n.xwd" "$rect"
         xdotool windowfocus "$box"
         sleep 0.1
         xdotool key Return
@@ -224,7 +225,7 @@ no3d_session() {
     sleep 1
     shoot no_device "$rect"
     same "no further error box: boxes in all" "$(grep -ac 'msgbox:MSGBOX_OnInit' "$SHOTS/wine.log")" 3
-    check "the window draws nothing" $PICTURE blank "$SHOTS/no_device.xwd" "$(client_rect "$WINDOW")"
+    check "the window draws nothing" picture blank "$SHOTS/no_device.xwd" "$(client_rect "$WINDOW")"
     close_and_check_exit "$WINDOW"
 }
 
@@ -290,6 +291,7 @@ main() {
     started=$(now)
     mkdir -p "$ARTIFACTS"
     # One prefix for all, made before the sessions start copying it.
+    # shellcheck source=e2e/wine_env.sh
     (source "$HERE/wine_env.sh" && wine_env_ensure_locale && wine_env_ensure_base_prefix) || {
         echo "FAIL: cannot prepare the locale and the Wine prefix"
         exit 1

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end scripts: timing and the X windows of a program under Wine.
 # Needs DISPLAY (wine_env.sh) and xdotool, xwininfo.
 
@@ -38,8 +39,7 @@ wait_for_new_window() {
 
 # Waits until the window $2 named $1 is no longer visible.
 wait_until_gone() {
-    local i
-    for i in $(seq 100); do
+    for _ in $(seq 100); do
         visible_windows_named "$1" | grep -qx "$2" || return 0
         sleep 0.05
     done

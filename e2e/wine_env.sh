@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end scripts: a private X display and Wine prefix for running
 # the Windows programs, and the clean-up of both when the sourcing shell exits.
 #
@@ -69,12 +70,13 @@ wine_env_copy_prefix() {
 
 # Xvfb chooses a free display itself and reports its number through -displayfd.
 wine_env_start_display() {
-    local number_file=$WINE_ENV_RUN_DIR/display i
+    local number_file=$WINE_ENV_RUN_DIR/display
     Xvfb -displayfd 8 -screen 0 1024x768x24 -nolisten tcp 8>"$number_file" >/dev/null 2>&1 &
     WINE_ENV_XVFB_PID=$!
-    for i in $(seq 100); do
+    for _ in $(seq 100); do
         if [ -s "$number_file" ] && grep -q '[0-9]' "$number_file"; then
-            export DISPLAY=":$(tr -dc 0-9 <"$number_file")"
+            DISPLAY=":$(tr -dc 0-9 <"$number_file")"
+            export DISPLAY
             return 0
         fi
         kill -0 "$WINE_ENV_XVFB_PID" 2>/dev/null || break
