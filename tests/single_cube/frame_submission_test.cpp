@@ -1,0 +1,200 @@
+// The per-frame operations on a fully created device: the calls they make, the bytes each
+// draw reads from the constant buffer, failed maps and presents, and the release of all
+// thirteen objects when the window is closed.
+#include "device_journal.h"
+#include "program_fixture.h"
+
+namespace {
+
+std::string Name(const void* object) { return Standin::NameOf(object); }
+
+void Paint() { WndProc(Standin::Window(), WM_PAINT, 0, 0); }
+void TimerTick() { WndProc(Standin::Window(), WM_TIMER, FrameTimerId, 0); }
+void CloseWindow() { WndProc(Standin::Window(), WM_CLOSE, 0, 0); }
+
+// A matrix whose sixteen floats all differ.
+Matrix4x4 DistinctMatrix(float base)
+{
+    Matrix4x4 m;
+    for (int i = 0; i < 16; ++i) {
+        m.m[i / 4][i % 4] = base + (float)i;
+    }
+    return m;
+}
+
+// What the vertex program read at each draw since the journal was last cleared.
+std::vector<std::vector<unsigned char>> DrawnConstants()
+{
+    std::vector<std::vector<unsigned char>> seen;
+    for (const Standin::Call* draw : Standin::CallsNamed("ID3D11DeviceContext::Draw")) {
+        seen.push_back(draw->Data);
+    }
+    return seen;
+}
+
+// A window whose device was created in full, with the journal emptied after creation.
+void OpenDrawingWindow()
+{
+    Standin::SetClientSize(777, 555);
+    ASSERT_NE(OpenProgramWindow(), (HWND)NULL);
+    ASSERT_EQ(CreateResult, S_OK);
+    Standin::ClearJournal();
+}
+
+// However a scenario went, closing leaves no object alive and none released twice.
+void CloseAndExpectEverythingReleased()
+{
+    if (Standin::Window() != NULL) {
+        CloseWindow();
+    }
+    EXPECT_EQ(Standin::LiveObjects(), 0) << ::testing::PrintToString(Standin::LiveObjectNames());
+    EXPECT_EQ(Standin::ExtraReleases(), 0);
+}
+
+class FrameSubmissionTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        OpenDrawingWindow();
+    }
+
+    void TearDown() override
+    {
+        CloseAndExpectEverythingReleased();
+        ProgramTest::TearDown();
+    }
+};
+
+TEST_F(FrameSubmissionTest, EachOperationMakesItsCallsWithItsArguments)
+{
+    ClearTargets();
+    UpdateConstantBuffer(DistinctMatrix(1.0f));
+    DrawCube();
+    PresentFrame();
+    const std::vector<std::string> expected = {
+        "ID3D11DeviceContext::ClearRenderTargetView(" + Name(RenderTargetView) + ", [0.400000006, 0.400000006, 1, 1])",
+        "ID3D11DeviceContext::ClearDepthStencilView(" + Name(DepthStencilView) + ", 0x1, 1, 0)",
+        "ID3D11DeviceContext::Map(" + Name(ConstantBuffer) + ", 0, 4, 0, out)",
+        "ID3D11DeviceContext::Unmap(" + Name(ConstantBuffer) + ", 0)",
+        "ID3D11DeviceContext::Draw(36, 0)",
+        "IDXGISwapChain::Present(0, 0)",
+    };
+    EXPECT_EQ(DeviceCallTexts(), expected);
+}
+
+TEST_F(FrameSubmissionTest, AnUpdateReplacesAllSixtyFourBytesInStorageOrder)
+{
+    // The discarding map hands out memory that holds garbage, so any byte not copied shows.
+    const Matrix4x4 matrix = DistinctMatrix(100.0f);
+    UpdateConstantBuffer(matrix);
+    EXPECT_EQ(Standin::BufferContents(ConstantBuffer), BytesOf(matrix.m));
+}
+
+TEST_F(FrameSubmissionTest, EveryDrawSeesTheLastUpdateBeforeIt)
+{
+    const Matrix4x4 first = DistinctMatrix(1.0f), second = DistinctMatrix(50.0f);
+    DrawCube();  // before any update: the identity put there at creation
+    UpdateConstantBuffer(first);
+    DrawCube();
+    UpdateConstantBuffer(second);
+    DrawCube();
+    DrawCube();
+    const std::vector<std::vector<unsigned char>> expected = {IdentityBytes(), BytesOf(first.m),
+                                                              BytesOf(second.m), BytesOf(second.m)};
+    EXPECT_EQ(DrawnConstants(), expected);
+}
+
+TEST_F(FrameSubmissionTest, AFailedMapWritesNothingAndTheDrawKeepsThePreviousMatrix)
+{
+    const HRESULT results[] = {E_OUTOFMEMORY, DXGI_ERROR_DEVICE_REMOVED, S_FALSE};
+    for (HRESULT result : results) {
+        SCOPED_TRACE("Map returning " + std::to_string((long long)result));
+        CloseAndExpectEverythingReleased();
+        ResetProgramState();
+        OpenDrawingWindow();
+        Paint();
+        const std::vector<unsigned char> before = Standin::BufferContents(ConstantBuffer);
+        ASSERT_EQ(DrawnConstants(), std::vector<std::vector<unsigned char>>{before});
+
+        // The next paint's map fails: no write, no unmap, and the frame goes on with the
+        // previous matrix although the clock has moved.
+        TimerTick();
+        Standin::FailCall("ID3D11DeviceContext::Map", 2, result);
+        Standin::ClearJournal();
+        Paint();
+        const std::vector<std::string> expected = {
+            "ID3D11DeviceContext::Map",
+            "ID3D11DeviceContext::ClearRenderTargetView",
+            "ID3D11DeviceContext::ClearDepthStencilView",
+            "ID3D11DeviceContext::Draw",
+            "IDXGISwapChain::Present",
+        };
+        EXPECT_EQ(DeviceCallNames(), expected);
+        EXPECT_EQ(Standin::CallsNamed("ID3D11DeviceContext::Map").at(0)->Result, result);
+        EXPECT_EQ(Standin::BufferContents(ConstantBuffer), before);
+        EXPECT_EQ(DrawnConstants(), std::vector<std::vector<unsigned char>>{before});
+
+        // The paint after that updates again.
+        Standin::ClearJournal();
+        Paint();
+        EXPECT_EQ(Standin::CallsNamed("ID3D11DeviceContext::Unmap").size(), 1u);
+        EXPECT_NE(Standin::BufferContents(ConstantBuffer), before);
+    }
+}
+
+TEST_F(FrameSubmissionTest, AFailedPresentIsNotReportedAndLaterPaintsGoOn)
+{
+    Standin::FailCall("IDXGISwapChain::Present", 1, DXGI_ERROR_DEVICE_REMOVED);
+    Paint();
+    const std::vector<std::string> firstPaint = DeviceCallTexts();
+    ASSERT_EQ(Standin::CallsNamed("IDXGISwapChain::Present").size(), 1u);
+    EXPECT_EQ(Standin::CallsNamed("IDXGISwapChain::Present")[0]->Result, DXGI_ERROR_DEVICE_REMOVED);
+    EXPECT_EQ(CreateResult, S_OK);
+
+    // The same calls on the same objects, nothing made again and no box.
+    Standin::ClearJournal();
+    TimerTick();
+    Paint();
+    EXPECT_EQ(DeviceCallTexts(), firstPaint);
+    EXPECT_EQ(Standin::CallsNamed("IDXGISwapChain::Present").at(0)->Result, S_OK);
+    EXPECT_EQ(Standin::LiveObjects(), 13);
+}
+
+TEST_F(FrameSubmissionTest, AResizedWindowKeepsTheBuffersAndViewportOfCreation)
+{
+    Standin::SetClientSize(1024, 300);
+    WndProc(Standin::Window(), WM_SIZE, 0, (LPARAM)((300 << 16) | 1024));
+    Standin::ClearJournal();
+    Paint();
+    const std::vector<std::string> expected = {
+        "ID3D11DeviceContext::Map",      "ID3D11DeviceContext::Unmap", "ID3D11DeviceContext::ClearRenderTargetView",
+        "ID3D11DeviceContext::ClearDepthStencilView", "ID3D11DeviceContext::Draw", "IDXGISwapChain::Present",
+    };
+    EXPECT_EQ(DeviceCallNames(), expected);
+    EXPECT_EQ(Standin::BoundPipeline().Viewport.Width, 777.0f);
+    EXPECT_EQ(Standin::BoundPipeline().Viewport.Height, 555.0f);
+    EXPECT_EQ(Standin::LiveObjects(), 13);
+}
+
+TEST_F(FrameSubmissionTest, ClosingReleasesAllThirteenOnceInOrderBetweenTimerAndQuit)
+{
+    std::vector<std::string> expected;
+    for (const NamedHandle& handle : HandlesInReleaseOrder()) {
+        expected.push_back(Name(handle.Value));
+    }
+    ASSERT_EQ(expected.size(), 13u);
+    CloseWindow();
+    EXPECT_EQ(ReleasedObjects(), expected);
+
+    // The timer stops before the first release, and the quit message follows the last.
+    std::vector<std::string> order;
+    for (const std::string& name : Standin::JournalNames()) {
+        if (name == "KillTimer" || name == "IUnknown::Release" || name == "PostQuitMessage") {
+            if (order.empty() || order.back() != name) order.push_back(name);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"KillTimer", "IUnknown::Release", "PostQuitMessage"}));
+}
+
+}  // namespace
