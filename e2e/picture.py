@@ -50,8 +50,12 @@ class Picture:
         self.rgb = rgb  # bytes, 3 per pixel, row after row
 
     def crop(self, x, y, w, h):
-        if x < 0 or y < 0 or w <= 0 or h <= 0 or x + w > self.width or y + h > self.height:
+        # A maximised window reaches past the screen's edges: keep the part on the screen.
+        x0, y0 = max(x, 0), max(y, 0)
+        x1, y1 = min(x + w, self.width), min(y + h, self.height)
+        if x1 <= x0 or y1 <= y0:
             raise ValueError(f"rectangle {x},{y},{w},{h} outside the {self.width}x{self.height} picture")
+        x, y, w, h = x0, y0, x1 - x0, y1 - y0
         rows = [self.rgb[((y + r) * self.width + x) * 3:((y + r) * self.width + x + w) * 3] for r in range(h)]
         return Picture(w, h, b"".join(rows))
 

@@ -243,7 +243,7 @@ show_command_session() {
         fi
         sleep 0.5
         rect=$(window_rect "$WINDOW")
-        shoot "$mode" "0,0,1024,768"
+        shoot "$mode" "$rect"
         IFS=, read -r -a r <<<"$rect"
         if [ "$mode" = max ]; then
             check "started with /max: the window covers the 1024 x 768 screen ($rect)" \
