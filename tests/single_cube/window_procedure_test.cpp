@@ -203,10 +203,10 @@ TEST_F(WindowProcedure, TheClockIsExactlyTicksTimesTheStep)
     // Every sum stays exact up to 2^53 ticks: a single-precision clock would have stopped long before.
     const double nearLimit = 9007199254740992.0 - 3.0;  // 2^53 - 3
     SceneTime = nearLimit * TimeStep;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 1; i <= 3; ++i) {
         Send(WM_TIMER, FrameTimerId, 0);
+        EXPECT_EQ(SceneTime, (nearLimit + i) * TimeStep) << "2^53 - " << 3 - i << " ticks";
     }
-    EXPECT_EQ(SceneTime, 9007199254740992.0 * TimeStep);
 }
 
 TEST_F(WindowProcedure, PaintHandsOverToTheSceneThenValidates)
