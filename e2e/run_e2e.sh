@@ -202,7 +202,7 @@ no3d_session() {
         sleep 0.3
         trace=$(grep -a 'msgbox:MSGBOX_OnInit' "$SHOTS/wine.log")
         text=$(echo "$trace" | sed -n "${n}s/.*MSGBOX_OnInit L\"\\(.*\\)\"\$/\\1/p")
-        same "error box $n ($(since "$started") s): title | boxes so far | text" \
+        same "error box $n at $(since "$started") s: title | boxes so far | text = $CAPTION | $n | ${ERROR_TEXTS[n - 1]}" \
             "$(xdotool getwindowname "$box") | $(echo "$trace" | grep -c .) | $text" \
             "$CAPTION | $n | ${ERROR_TEXTS[n - 1]}"
         rect=$(window_rect "$box")
