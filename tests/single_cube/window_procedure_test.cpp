@@ -281,9 +281,12 @@ TEST_F(WindowProcedure, DestroyStopsTheTimerReleasesThenPostsQuit)
         Standin::ClearJournal();
 
         // Closing goes through the default handling, which destroys the window.
-        EXPECT_EQ(Send(WM_CLOSE), 0);
+        LRESULT closed = Send(WM_CLOSE);
 
         const std::vector<Standin::Call>& journal = Standin::Journal();
+        ASSERT_FALSE(journal.empty());
+        EXPECT_EQ(journal[0].Text(), "DefWindowProcA(window, WM_CLOSE, 0, 0)");
+        EXPECT_EQ(closed, (LRESULT)journal[0].Result);
         size_t destroy = DeliveryIndex("WM_DESTROY");
         ASSERT_LT(destroy + 2, journal.size());
         EXPECT_EQ(journal[destroy].Result, 0);
