@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -116,6 +117,7 @@ struct KeyCase {
     int Paints;
     std::vector<double> Expected;  // CameraDistance after each paint
 };
+void PrintTo(const KeyCase& row, std::ostream* out) { *out << row.Row; }
 
 std::vector<double> Steps(double from, double to, int repeatsOfLast)
 {
@@ -184,6 +186,7 @@ struct KeyStateCase {
     long long State;  // what GetAsyncKeyState(VK_DOWN) returns
     double Expected;
 };
+void PrintTo(const KeyStateCase& row, std::ostream* out) { *out << row.Row; }
 
 const KeyStateCase KeyStateCases[] = {
     {"DownNow", 0x8000, 24.0},
@@ -394,6 +397,7 @@ struct FlatClientCase {
     LONG Width;
     bool FirstRowIsNaN;  // otherwise it is zero
 };
+void PrintTo(const FlatClientCase& row, std::ostream* out) { *out << row.Row; }
 
 const FlatClientCase FlatClientCases[] = {
     {"ZeroHeight", 784, false},

@@ -2,15 +2,13 @@
 // paint before the loop, the message loop itself, and the two failures it reports.
 
 #include "program_fixture.h"
+#include "scripted_session.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
-
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
 
 namespace {
 
@@ -23,30 +21,11 @@ const char WindowRequest[] =
     "0x0, \"Tamberlo_D3D11\", \"Vestrel\", 0xcf0000, CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, NULL, NULL, "
     "instance, NULL";
 
-// The user, one step each time the program waits with nothing to do. When the steps run
-// out the window is closed; after that nothing more comes.
 class ProgramEntryTest : public ProgramTest {
 protected:
-    int Run(int showCommand = SW_SHOWNORMAL)
-    {
-        Standin::SetIdleScript([this]() {
-            if (!Steps.empty()) {
-                std::function<void()> step = Steps.front();
-                Steps.pop_front();
-                step();
-                return true;
-            }
-            if (Standin::Window() != NULL) {
-                Standin::PostToWindow(WM_CLOSE, 0, 0);
-                return true;
-            }
-            return false;
-        });
-        char commandLine[] = "";
-        return WinMain(Standin::Instance(), NULL, commandLine, showCommand);
-    }
+    int Run(int showCommand = SW_SHOWNORMAL) { return User.RunWinMain(showCommand); }
 
-    std::deque<std::function<void()>> Steps;
+    ScriptedUser User;
 };
 
 std::vector<std::string> Texts(const std::vector<const Standin::Call*>& calls)
@@ -75,7 +54,7 @@ long IndexOf(const std::string& name, const std::string& argumentsStart = "")
 TEST_F(ProgramEntryTest, RegistersTheClassWithAllTenFieldsAndWndProc)
 {
     WNDPROC registered = NULL;
-    Steps.push_back([&registered]() { registered = Standin::RegisteredProcedure("Tamberlo_D3D11"); });
+    User.Then([&registered]() { registered = Standin::RegisteredProcedure("Tamberlo_D3D11"); });
 
     EXPECT_EQ(Run(), 0);
 
@@ -116,6 +95,7 @@ struct ShowCase {
     int Command;
     bool Visible;
 };
+void PrintTo(const ShowCase& row, std::ostream* out) { *out << row.Row; }
 
 // The numbers are those of the platform's SW_ constants.
 const ShowCase ShowCases[] = {
@@ -130,7 +110,7 @@ class ShowCommands : public ProgramEntryTest, public testing::WithParamInterface
 TEST_P(ShowCommands, TheStartersShowCommandGoesToShowWindowUnchanged)
 {
     bool visibleWhileRunning = false;
-    Steps.push_back([&visibleWhileRunning]() { visibleWhileRunning = Standin::WindowVisible(); });
+    User.Then([&visibleWhileRunning]() { visibleWhileRunning = Standin::WindowVisible(); });
 
     EXPECT_EQ(Run(GetParam().Command), 0);
 
@@ -161,8 +141,8 @@ TEST_F(ProgramEntryTest, TheFirstFrameIsPaintedInsideUpdateWindowBeforeTheLoopWa
 
 TEST_F(ProgramEntryTest, EveryMessageIsTranslatedThenDispatchedWithItsArguments)
 {
-    Steps.push_back([]() { Standin::Tick(); });
-    Steps.push_back([]() {
+    User.Then([]() { Standin::Tick(); });
+    User.Then([]() {
         Standin::PostToWindow(WM_KEYDOWN, VK_UP, 0x01480001);
         Standin::PostToWindow(WM_KEYUP, VK_UP, (LPARAM)0xC1480001u);
         Standin::PostToWindow(WM_MOUSEMOVE, 0, 0x00200010);
@@ -221,6 +201,7 @@ struct EntryFailure {
     const char* Call;
     std::vector<std::string> JournalAfterRegistering;  // from RegisterClassA on
 };
+void PrintTo(const EntryFailure& row, std::ostream* out) { *out << row.Row; }
 
 const EntryFailure EntryFailures[] = {
     {"RegisterClassA",
@@ -266,6 +247,7 @@ struct WaitFailure {
     int FailingWait;  // which GetMessageA fails, counting from 1
     int Dispatched;   // messages dispatched before it
 };
+void PrintTo(const WaitFailure& row, std::ostream* out) { *out << row.Row; }
 
 const WaitFailure WaitFailures[] = {
     {"FirstWait", 1, 0},
@@ -278,7 +260,7 @@ class WaitFailureSessions : public ProgramEntryTest, public testing::WithParamIn
 
 TEST_P(WaitFailureSessions, EndsTheLoopAndReturnsZero)
 {
-    Steps.push_back([]() { Standin::Tick(); });
+    User.Then([]() { Standin::Tick(); });
     Standin::FailCall("GetMessageA", GetParam().FailingWait, -1);
 
     EXPECT_EQ(Run(), 0);
