@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "standin/standin_internal.h"
 
@@ -9,12 +10,14 @@ namespace Standin {
 
 namespace {
 std::vector<Call> TheJournal;
-std::map<std::string, int> UseCounts;
+// Looked up by the caller's name as it is (std::less<>), so that a call made while the
+// journal is off allocates nothing.
+std::map<std::string, int, std::less<>> UseCounts;
 struct Fault {
     int Nth;
     long long Result;
 };
-std::multimap<std::string, Fault> Faults;
+std::multimap<std::string, Fault, std::less<>> Faults;
 std::map<const void*, std::string> HandleNames;
 std::vector<std::unique_ptr<Object>> Objects;
 std::map<std::string, int> KindCounts;
@@ -91,7 +94,12 @@ void SetRecording(bool on) { RecordingOn = on; }
 
 bool Enter(const char* name, const std::string& arguments, long long* faultResult)
 {
-    int use = ++UseCounts[name];
+    std::string_view called = name;
+    auto counted = UseCounts.find(called);
+    if (counted == UseCounts.end()) {
+        counted = UseCounts.emplace(called, 0).first;
+    }
+    int use = ++counted->second;
     OpenCalls.push_back(RecordingOn ? (long)TheJournal.size() : -1);
     if (RecordingOn) {
         Call call;
@@ -99,7 +107,7 @@ bool Enter(const char* name, const std::string& arguments, long long* faultResul
         call.Arguments = arguments;
         TheJournal.push_back(std::move(call));
     }
-    auto range = Faults.equal_range(name);
+    auto range = Faults.equal_range(called);
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second.Nth == use) {
             *faultResult = it->second.Result;

@@ -554,7 +554,8 @@ BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent)
 BOOL WINAPI GetClientRect(HWND hWnd, RECT* lpRect)
 {
     long long fault;
-    if (Enter("GetClientRect", Handle(hWnd), &fault)) {
+    // Called in every paint: formatted only while the journal is on.
+    if (Enter("GetClientRect", Recording() ? Handle(hWnd) : std::string(), &fault)) {
         Leave(fault);
         return (BOOL)fault;
     }
@@ -605,7 +606,7 @@ BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect)
 SHORT WINAPI GetAsyncKeyState(int vKey)
 {
     long long fault;
-    if (Enter("GetAsyncKeyState", Arg(vKey), &fault)) {
+    if (Enter("GetAsyncKeyState", Recording() ? Arg(vKey) : std::string(), &fault)) {
         Leave(fault);
         return (SHORT)fault;
     }
