@@ -1,8 +1,10 @@
 // 4 x 4 single-precision matrices for row vectors (v' = v x M), stored row after row.
 // Every result is defined to the bit: each product and sum is rounded to single
-// precision in the grouping written in matrix.cpp, and sines and cosines are the
-// double-precision library functions rounded once.
+// precision in the grouping written below, and sines and cosines are the
+// double-precision library functions rounded once (matrix.cpp).
 #pragma once
+
+#include <emmintrin.h>
 
 struct alignas(16) Matrix4x4 {
     float m[4][4];
@@ -11,9 +13,62 @@ struct alignas(16) Matrix4x4 {
 Matrix4x4 MatrixIdentity();
 Matrix4x4 MatrixRotationX(float angle);
 Matrix4x4 MatrixRotationY(float angle);
-Matrix4x4 MatrixTranslation(float x, float y, float z);
 // Left-handed perspective projection; fov is the vertical angle in radians.
 Matrix4x4 MatrixPerspectiveFovLH(float fov, float aspect, float nearZ, float farZ);
+
+// The three operations a paint of Quorlen makes for each of its 125 cubes are defined
+// here, inline: as calls, passing and returning 64-byte values cost as much as the
+// arithmetic. Unaligned loads and stores throughout: a 32-bit Windows caller only
+// guarantees 4-byte stack alignment, and on aligned data they cost the same.
+
+inline Matrix4x4 MatrixTranslation(float x, float y, float z)
+{
+    // Row 3 as one vector: written lane by lane, the whole-row load of the product that
+    // follows would wait for four separate stores, once for every cube of a paint.
+    Matrix4x4 t = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}}};
+    _mm_storeu_ps(t.m[3], _mm_setr_ps(x, y, z, 1.0f));
+    return t;
+}
+
+// Lane i of row, in all four lanes. pshufd copies and broadcasts in one instruction,
+// where shufps would need a copy first; the lanes are only moved, never converted.
+template <int Lane>
+inline __m128 BroadcastLane(__m128 row)
+{
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(row), _MM_SHUFFLE(Lane, Lane, Lane, Lane)));
+}
+
 // a x b: the transform a acts on a vector first, then b.
-Matrix4x4 MatrixMultiply(const Matrix4x4& a, const Matrix4x4& b);
-Matrix4x4 MatrixTranspose(const Matrix4x4& m);
+inline Matrix4x4 MatrixMultiply(const Matrix4x4& a, const Matrix4x4& b)
+{
+    __m128 b0 = _mm_loadu_ps(b.m[0]);
+    __m128 b1 = _mm_loadu_ps(b.m[1]);
+    __m128 b2 = _mm_loadu_ps(b.m[2]);
+    __m128 b3 = _mm_loadu_ps(b.m[3]);
+    Matrix4x4 p;
+    for (int r = 0; r < 4; ++r) {
+        // Row r of the product: (a0*b0 + a2*b2) + (a1*b1 + a3*b3), lane by lane. The
+        // pairing is part of the result; a left-to-right sum gives other bits.
+        __m128 row = _mm_loadu_ps(a.m[r]);
+        __m128 even = _mm_add_ps(_mm_mul_ps(BroadcastLane<0>(row), b0), _mm_mul_ps(BroadcastLane<2>(row), b2));
+        __m128 odd = _mm_add_ps(_mm_mul_ps(BroadcastLane<1>(row), b1), _mm_mul_ps(BroadcastLane<3>(row), b3));
+        _mm_storeu_ps(p.m[r], _mm_add_ps(even, odd));
+    }
+    return p;
+}
+
+inline Matrix4x4 MatrixTranspose(const Matrix4x4& m)
+{
+    // Lane moves only: signed zeros and NaN payloads pass through untouched.
+    __m128 r0 = _mm_loadu_ps(m.m[0]);
+    __m128 r1 = _mm_loadu_ps(m.m[1]);
+    __m128 r2 = _mm_loadu_ps(m.m[2]);
+    __m128 r3 = _mm_loadu_ps(m.m[3]);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    Matrix4x4 t;
+    _mm_storeu_ps(t.m[0], r0);
+    _mm_storeu_ps(t.m[1], r1);
+    _mm_storeu_ps(t.m[2], r2);
+    _mm_storeu_ps(t.m[3], r3);
+    return t;
+}
