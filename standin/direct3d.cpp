@@ -117,6 +117,8 @@ struct RasterizerState : Counted<ID3D11RasterizerState> {
 
 Pipeline Bound;
 
+const HRESULT DxgiErrorInvalidCall = (HRESULT)0x887A0001;
+
 Texture2D* AsTexture(ID3D11Resource* resource) { return dynamic_cast<Texture2D*>(resource); }
 
 // Faults: the call is journaled, then fails with the requested result and no object.
@@ -147,6 +149,93 @@ HRESULT CheckLayout(const D3D11_INPUT_ELEMENT_DESC* descs, UINT count, const voi
     }
 }
 
+// Where a creating call puts its object: "out", or "NULL" when the caller only asks for
+// its arguments to be checked.
+std::string Out(const void* out) { return out != NULL ? "out" : "NULL"; }
+
+// The end of every creating call. Refused arguments give E_INVALIDARG and no object;
+// accepted ones with no place for the object give S_FALSE and make nothing, as the
+// runtime's validation-only calls do; otherwise make() gives the new object.
+template <class Interface, class Make>
+HRESULT Finish(bool valid, Interface** out, Make make)
+{
+    if (!valid) {
+        if (out != NULL) *out = NULL;
+        Leave(E_INVALIDARG);
+        return E_INVALIDARG;
+    }
+    if (out == NULL) {
+        Leave(S_FALSE);
+        return S_FALSE;
+    }
+    Interface* object = make();
+    *out = object;
+    Leave(S_OK, object);
+    return S_OK;
+}
+
+// What a swap chain's buffers can be: R16G16B16A16_FLOAT, R10G10B10A2_UNORM,
+// R8G8B8A8_UNORM(_SRGB), B8G8R8A8_UNORM(_SRGB).
+bool IsDisplayFormat(DXGI_FORMAT format)
+{
+    return format == 10 || format == 24 || format == DXGI_FORMAT_R8G8B8A8_UNORM || format == 29 || format == 87 ||
+           format == 91;
+}
+
+bool IsDepthFormat(DXGI_FORMAT format)
+{
+    // D32_FLOAT_S8X24_UINT, D32_FLOAT, D24_UNORM_S8_UINT, D16_UNORM
+    return format == 20 || format == DXGI_FORMAT_D32_FLOAT || format == 45 || format == 55;
+}
+
+bool BufferDescriptionValid(const D3D11_BUFFER_DESC& d, const D3D11_SUBRESOURCE_DATA* initialData)
+{
+    if (d.ByteWidth == 0) {
+        return false;
+    }
+    // A constant buffer is bound as nothing else, in whole registers, at most 4096 of them.
+    if ((d.BindFlags & D3D11_BIND_CONSTANT_BUFFER) != 0 &&
+        (d.BindFlags != D3D11_BIND_CONSTANT_BUFFER || d.ByteWidth % 16 != 0 || d.ByteWidth > 65536)) {
+        return false;
+    }
+    switch (d.Usage) {
+    case D3D11_USAGE_DEFAULT: return d.CPUAccessFlags == 0;
+    case D3D11_USAGE_IMMUTABLE: return d.CPUAccessFlags == 0 && initialData != NULL;
+    case D3D11_USAGE_DYNAMIC: return d.CPUAccessFlags == D3D11_CPU_ACCESS_WRITE;
+    case D3D11_USAGE_STAGING: return d.BindFlags == 0 && d.CPUAccessFlags != 0;
+    }
+    return false;
+}
+
+bool TextureDescriptionValid(const D3D11_TEXTURE2D_DESC& d)
+{
+    if (d.Width == 0 || d.Height == 0 || d.Width > 16384 || d.Height > 16384 || d.ArraySize == 0 ||
+        d.SampleDesc.Count == 0) {
+        return false;
+    }
+    if (d.Usage == D3D11_USAGE_DEFAULT && d.CPUAccessFlags != 0) {
+        return false;
+    }
+    // Depth goes with a depth format, only on the GPU, and never with a colour target.
+    bool depthBound = (d.BindFlags & D3D11_BIND_DEPTH_STENCIL) != 0;
+    if (depthBound && (!IsDepthFormat(d.Format) || d.Usage != D3D11_USAGE_DEFAULT)) {
+        return false;
+    }
+    if (IsDepthFormat(d.Format) && (d.BindFlags & D3D11_BIND_RENDER_TARGET) != 0) {
+        return false;
+    }
+    return true;
+}
+
+// A shader blob is taken only whole and intact (structure, recorded size and checksum)
+// and only for its own stage.
+bool ShaderCodeValid(const void* code, SIZE_T length, uint32_t programType)
+{
+    DxbcShaderVersion version;
+    return code != NULL && DxbcCheckContainer(code, length) == DxbcOk &&
+           DxbcReadShaderVersion(code, length, &version) && version.ProgramType == programType;
+}
+
 struct Device : Counted<ID3D11Device> {
     Device() : Counted("ID3D11Device") {}
 
@@ -154,35 +243,19 @@ struct Device : Counted<ID3D11Device> {
                                            ID3D11Buffer** ppBuffer) override
     {
         FAIL_IF_ASKED("ID3D11Device::CreateBuffer",
-                      Join({pDesc ? Describe(*pDesc) : "NULL", Describe(pInitialData), "out"}), ppBuffer);
+                      Join({pDesc ? Describe(*pDesc) : "NULL", Describe(pInitialData), Out(ppBuffer)}), ppBuffer);
         if (pInitialData != NULL && pDesc != NULL) {
             AttachData(pInitialData->pSysMem, pDesc->ByteWidth);
         }
-        bool valid = pDesc != NULL && ppBuffer != NULL && pDesc->ByteWidth > 0;
-        if (valid && (pDesc->BindFlags & D3D11_BIND_CONSTANT_BUFFER)) {
-            valid = pDesc->ByteWidth % 16 == 0 && pDesc->BindFlags == D3D11_BIND_CONSTANT_BUFFER;
-        }
-        if (valid && pDesc->Usage == D3D11_USAGE_DYNAMIC) {
-            valid = pDesc->CPUAccessFlags == D3D11_CPU_ACCESS_WRITE;
-        }
-        if (valid && pDesc->Usage == D3D11_USAGE_DEFAULT) {
-            valid = pDesc->CPUAccessFlags == 0;
-        }
-        if (valid && pInitialData != NULL) {
-            valid = pInitialData->pSysMem != NULL;
-        }
-        if (!valid) {
-            if (ppBuffer != NULL) *ppBuffer = NULL;
-            Leave(E_INVALIDARG);
-            return E_INVALIDARG;
-        }
-        Buffer* buffer = new Buffer(*pDesc);
-        if (pInitialData != NULL) {
-            std::memcpy(buffer->Bytes.data(), pInitialData->pSysMem, pDesc->ByteWidth);
-        }
-        *ppBuffer = buffer;
-        Leave(S_OK, static_cast<ID3D11Buffer*>(buffer));
-        return S_OK;
+        bool valid = pDesc != NULL && BufferDescriptionValid(*pDesc, pInitialData) &&
+                     (pInitialData == NULL || pInitialData->pSysMem != NULL);
+        return Finish(valid, ppBuffer, [&]() -> ID3D11Buffer* {
+            Buffer* buffer = new Buffer(*pDesc);
+            if (pInitialData != NULL) {
+                std::memcpy(buffer->Bytes.data(), pInitialData->pSysMem, pDesc->ByteWidth);
+            }
+            return buffer;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* pDesc,
@@ -190,35 +263,25 @@ struct Device : Counted<ID3D11Device> {
                                               ID3D11Texture2D** ppTexture2D) override
     {
         FAIL_IF_ASKED("ID3D11Device::CreateTexture2D",
-                      Join({pDesc ? Describe(*pDesc) : "NULL", Describe(pInitialData), "out"}), ppTexture2D);
-        if (pDesc == NULL || ppTexture2D == NULL || pDesc->Width == 0 || pDesc->Height == 0 ||
-            pDesc->SampleDesc.Count == 0) {
-            if (ppTexture2D != NULL) *ppTexture2D = NULL;
-            Leave(E_INVALIDARG);
-            return E_INVALIDARG;
-        }
-        Texture2D* texture = new Texture2D(*pDesc);
-        *ppTexture2D = texture;
-        Leave(S_OK, static_cast<ID3D11Texture2D*>(texture));
-        return S_OK;
+                      Join({pDesc ? Describe(*pDesc) : "NULL", Describe(pInitialData), Out(ppTexture2D)}),
+                      ppTexture2D);
+        bool valid = pDesc != NULL && TextureDescriptionValid(*pDesc) &&
+                     (pInitialData == NULL || pInitialData->pSysMem != NULL);
+        return Finish(valid, ppTexture2D, [&]() -> ID3D11Texture2D* { return new Texture2D(*pDesc); });
     }
 
+    // With no description a view covers the whole texture in its own format, which the
+    // texture's bind flags must allow.
     HRESULT STDMETHODCALLTYPE CreateRenderTargetView(ID3D11Resource* pResource,
                                                      const D3D11_RENDER_TARGET_VIEW_DESC* pDesc,
                                                      ID3D11RenderTargetView** ppRTView) override
     {
         FAIL_IF_ASKED("ID3D11Device::CreateRenderTargetView",
-                      Join({Handle(pResource), pDesc ? "desc" : "NULL", "out"}), ppRTView);
+                      Join({Handle(pResource), pDesc ? "desc" : "NULL", Out(ppRTView)}), ppRTView);
         Texture2D* texture = AsTexture(pResource);
-        if (texture == nullptr || (texture->Desc.BindFlags & D3D11_BIND_RENDER_TARGET) == 0 || ppRTView == NULL) {
-            if (ppRTView != NULL) *ppRTView = NULL;
-            Leave(E_INVALIDARG);
-            return E_INVALIDARG;
-        }
-        RenderTargetView* view = new RenderTargetView(pResource);
-        *ppRTView = view;
-        Leave(S_OK, static_cast<ID3D11RenderTargetView*>(view));
-        return S_OK;
+        bool valid = texture != nullptr && (texture->Desc.BindFlags & D3D11_BIND_RENDER_TARGET) != 0;
+        return Finish(valid, ppRTView,
+                      [&]() -> ID3D11RenderTargetView* { return new RenderTargetView(pResource); });
     }
 
     HRESULT STDMETHODCALLTYPE CreateDepthStencilView(ID3D11Resource* pResource,
@@ -226,18 +289,12 @@ struct Device : Counted<ID3D11Device> {
                                                      ID3D11DepthStencilView** ppDepthStencilView) override
     {
         FAIL_IF_ASKED("ID3D11Device::CreateDepthStencilView",
-                      Join({Handle(pResource), pDesc ? "desc" : "NULL", "out"}), ppDepthStencilView);
+                      Join({Handle(pResource), pDesc ? "desc" : "NULL", Out(ppDepthStencilView)}),
+                      ppDepthStencilView);
         Texture2D* texture = AsTexture(pResource);
-        if (texture == nullptr || (texture->Desc.BindFlags & D3D11_BIND_DEPTH_STENCIL) == 0 ||
-            ppDepthStencilView == NULL) {
-            if (ppDepthStencilView != NULL) *ppDepthStencilView = NULL;
-            Leave(E_INVALIDARG);
-            return E_INVALIDARG;
-        }
-        DepthStencilView* view = new DepthStencilView(pResource);
-        *ppDepthStencilView = view;
-        Leave(S_OK, static_cast<ID3D11DepthStencilView*>(view));
-        return S_OK;
+        bool valid = texture != nullptr && (texture->Desc.BindFlags & D3D11_BIND_DEPTH_STENCIL) != 0;
+        return Finish(valid, ppDepthStencilView,
+                      [&]() -> ID3D11DepthStencilView* { return new DepthStencilView(pResource); });
     }
 
     HRESULT STDMETHODCALLTYPE CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* pInputElementDescs, UINT NumElements,
@@ -250,14 +307,15 @@ struct Device : Counted<ID3D11Device> {
         }
         FAIL_IF_ASKED("ID3D11Device::CreateInputLayout",
                       Join({"[" + Join(elements) + "]", Arg(NumElements), "code", Arg((unsigned long long)BytecodeLength),
-                            "out"}),
+                            Out(ppInputLayout)}),
                       ppInputLayout);
         AttachData(pShaderBytecodeWithInputSignature, BytecodeLength);
         HRESULT checked = CheckLayout(pInputElementDescs, NumElements, pShaderBytecodeWithInputSignature,
                                       BytecodeLength);
         if (checked != S_OK || ppInputLayout == NULL) {
             if (ppInputLayout != NULL) *ppInputLayout = NULL;
-            checked = checked != S_OK ? checked : E_INVALIDARG;
+            // With no place for the layout the call only checks its arguments.
+            checked = checked != S_OK ? checked : S_FALSE;
             Leave(checked);
             return checked;
         }
@@ -268,52 +326,42 @@ struct Device : Counted<ID3D11Device> {
     }
 
     template <class Shader, class Interface>
-    HRESULT CreateShader(const char* name, const void* code, SIZE_T length, ID3D11ClassLinkage* linkage,
-                         Interface** out)
+    HRESULT CreateShader(const char* name, uint32_t programType, const void* code, SIZE_T length,
+                         ID3D11ClassLinkage* linkage, Interface** out)
     {
-        FAIL_IF_ASKED(name, Join({"code", Arg((unsigned long long)length), Handle(linkage), "out"}), out);
+        FAIL_IF_ASKED(name, Join({"code", Arg((unsigned long long)length), Handle(linkage), Out(out)}), out);
         AttachData(code, length);
-        if (code == NULL || length < 4 || std::memcmp(code, "DXBC", 4) != 0 || out == NULL) {
-            if (out != NULL) *out = NULL;
-            Leave(E_INVALIDARG);
-            return E_INVALIDARG;
-        }
-        Shader* shader = new Shader();
-        *out = shader;
-        Leave(S_OK, static_cast<Interface*>(shader));
-        return S_OK;
+        return Finish(ShaderCodeValid(code, length, programType), out,
+                      [&]() -> Interface* { return new Shader(); });
     }
 
     HRESULT STDMETHODCALLTYPE CreateVertexShader(const void* pShaderBytecode, SIZE_T BytecodeLength,
                                                  ID3D11ClassLinkage* pClassLinkage,
                                                  ID3D11VertexShader** ppVertexShader) override
     {
-        return CreateShader<VertexShader>("ID3D11Device::CreateVertexShader", pShaderBytecode, BytecodeLength,
-                                          pClassLinkage, ppVertexShader);
+        return CreateShader<VertexShader>("ID3D11Device::CreateVertexShader", DxbcVertexProgram, pShaderBytecode,
+                                          BytecodeLength, pClassLinkage, ppVertexShader);
     }
 
     HRESULT STDMETHODCALLTYPE CreatePixelShader(const void* pShaderBytecode, SIZE_T BytecodeLength,
                                                 ID3D11ClassLinkage* pClassLinkage,
                                                 ID3D11PixelShader** ppPixelShader) override
     {
-        return CreateShader<PixelShader>("ID3D11Device::CreatePixelShader", pShaderBytecode, BytecodeLength,
-                                         pClassLinkage, ppPixelShader);
+        return CreateShader<PixelShader>("ID3D11Device::CreatePixelShader", DxbcPixelProgram, pShaderBytecode,
+                                         BytecodeLength, pClassLinkage, ppPixelShader);
     }
 
     HRESULT STDMETHODCALLTYPE CreateRasterizerState(const D3D11_RASTERIZER_DESC* pRasterizerDesc,
                                                     ID3D11RasterizerState** ppRasterizerState) override
     {
         FAIL_IF_ASKED("ID3D11Device::CreateRasterizerState",
-                      Join({pRasterizerDesc ? Describe(*pRasterizerDesc) : "NULL", "out"}), ppRasterizerState);
-        if (pRasterizerDesc == NULL || ppRasterizerState == NULL) {
-            if (ppRasterizerState != NULL) *ppRasterizerState = NULL;
-            Leave(E_INVALIDARG);
-            return E_INVALIDARG;
-        }
-        RasterizerState* state = new RasterizerState();
-        *ppRasterizerState = state;
-        Leave(S_OK, static_cast<ID3D11RasterizerState*>(state));
-        return S_OK;
+                      Join({pRasterizerDesc ? Describe(*pRasterizerDesc) : "NULL", Out(ppRasterizerState)}),
+                      ppRasterizerState);
+        const D3D11_RASTERIZER_DESC* d = pRasterizerDesc;
+        bool valid = d != NULL && (d->FillMode == D3D11_FILL_SOLID || d->FillMode == D3D11_FILL_WIREFRAME) &&
+                     (d->CullMode == D3D11_CULL_NONE || d->CullMode == D3D11_CULL_FRONT ||
+                      d->CullMode == D3D11_CULL_BACK);
+        return Finish(valid, ppRasterizerState, [&]() -> ID3D11RasterizerState* { return new RasterizerState(); });
     }
 };
 
@@ -431,7 +479,9 @@ struct DeviceContext : Counted<ID3D11DeviceContext> {
         }
         Buffer* buffer = dynamic_cast<Buffer*>(pResource);
         // Only a dynamic, CPU-writable buffer can be mapped for writing, and only once at a time.
+        // The one map flag is D3D11_MAP_FLAG_DO_NOT_WAIT.
         if (buffer == nullptr || Subresource != 0 || pMappedResource == NULL || buffer->IsMapped ||
+            (MapFlags & ~0x100000u) != 0 ||
             buffer->Desc.Usage != D3D11_USAGE_DYNAMIC || (MapType != D3D11_MAP_WRITE_DISCARD &&
                                                           MapType != D3D11_MAP_WRITE_NO_OVERWRITE)) {
             Leave(E_INVALIDARG);
@@ -493,6 +543,11 @@ struct SwapChain : Counted<IDXGISwapChain> {
         if (Enter("IDXGISwapChain::Present", Join({Arg(SyncInterval), Arg(Flags)}), &fault)) {
             Leave(fault);
             return (HRESULT)fault;
+        }
+        // At most four vertical blanks to wait for.
+        if (SyncInterval > 4) {
+            Leave(DxgiErrorInvalidCall);
+            return DxgiErrorInvalidCall;
         }
         Leave(S_OK);
         return S_OK;
@@ -565,9 +620,14 @@ HRESULT WINAPI D3D11CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D_DRIVER_
         Leave(fault);
         return (HRESULT)fault;
     }
-    bool valid = SDKVersion == D3D11_SDK_VERSION && pSwapChainDesc != NULL && ppSwapChain != NULL &&
+    // An adapter comes with the unknown driver type only, a software module with the
+    // software driver type only.
+    bool driverValid = (pAdapter != NULL) == (DriverType == D3D_DRIVER_TYPE_UNKNOWN) &&
+                       (Software != NULL) == (DriverType == D3D_DRIVER_TYPE_SOFTWARE);
+    bool valid = driverValid && SDKVersion == D3D11_SDK_VERSION && pSwapChainDesc != NULL && ppSwapChain != NULL &&
                  pSwapChainDesc->OutputWindow != NULL && pSwapChainDesc->OutputWindow == Window() &&
                  pSwapChainDesc->BufferCount >= 1 && pSwapChainDesc->SampleDesc.Count >= 1 &&
+                 IsDisplayFormat(pSwapChainDesc->BufferDesc.Format) &&
                  (pFeatureLevels != NULL || FeatureLevels == 0);
     if (!valid) {
         Leave(E_INVALIDARG);

@@ -1,0 +1,220 @@
+// The stand-in's Direct3D refuses what the real runtime refuses, so a program that
+// passes here does not fail on the platform for an argument the stand-in let through.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "shader_code.h"
+#include "skeleton/platform.h"
+#include "standin/test_control.h"
+
+namespace {
+
+const HRESULT DxgiErrorInvalidCall = (HRESULT)0x887A0001;
+
+class StandinDirect3DTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Standin::Reset();
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = Standin::Instance();
+        windowClass.lpszClassName = "StandinDirect3DTest";
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+        Window = CreateWindowExA(0, "StandinDirect3DTest", "", 0, 0, 0, 800, 600, NULL, NULL, Standin::Instance(),
+                                 NULL);
+        ASSERT_NE(Window, (HWND)NULL);
+        Description = SwapChainDescription(DXGI_FORMAT_R8G8B8A8_UNORM);
+        ASSERT_EQ(D3D11CreateDeviceAndSwapChain(NULL, D3D_DRIVER_TYPE_HARDWARE, NULL, 0, NULL, 0, D3D11_SDK_VERSION,
+                                                &Description, &SwapChain, &Device, NULL, &Context),
+                  S_OK);
+    }
+
+    void TearDown() override { Standin::Reset(); }
+
+    DXGI_SWAP_CHAIN_DESC SwapChainDescription(DXGI_FORMAT format)
+    {
+        DXGI_SWAP_CHAIN_DESC d = {};
+        d.BufferDesc.Width = 64;
+        d.BufferDesc.Height = 32;
+        d.BufferDesc.Format = format;
+        d.SampleDesc.Count = 1;
+        d.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+        d.BufferCount = 1;
+        d.OutputWindow = Window;
+        d.Windowed = TRUE;
+        return d;
+    }
+
+    static D3D11_BUFFER_DESC BufferDescription(UINT width, D3D11_USAGE usage, UINT bind, UINT cpuAccess)
+    {
+        return D3D11_BUFFER_DESC{width, usage, bind, cpuAccess, 0, 0};
+    }
+
+    static D3D11_TEXTURE2D_DESC TextureDescription(DXGI_FORMAT format, UINT bind)
+    {
+        D3D11_TEXTURE2D_DESC d = {};
+        d.Width = 64;
+        d.Height = 32;
+        d.MipLevels = 1;
+        d.ArraySize = 1;
+        d.Format = format;
+        d.SampleDesc.Count = 1;
+        d.Usage = D3D11_USAGE_DEFAULT;
+        d.BindFlags = bind;
+        return d;
+    }
+
+    HWND Window = NULL;
+    DXGI_SWAP_CHAIN_DESC Description;
+    IDXGISwapChain* SwapChain = NULL;
+    ID3D11Device* Device = NULL;
+    ID3D11DeviceContext* Context = NULL;
+};
+
+struct Refusal {
+    const char* What;
+    HRESULT Expected;
+    std::function<HRESULT()> Call;
+};
+
+TEST_F(StandinDirect3DTest, RefusesWhatTheRuntimeRefusesAndMakesNothing)
+{
+    ID3D11Buffer* buffer = (ID3D11Buffer*)this;
+    ID3D11Texture2D* texture = (ID3D11Texture2D*)this;
+    ID3D11RenderTargetView* renderTarget = (ID3D11RenderTargetView*)this;
+    ID3D11DepthStencilView* depthView = (ID3D11DepthStencilView*)this;
+    ID3D11VertexShader* vertexShader = (ID3D11VertexShader*)this;
+    ID3D11PixelShader* pixelShader = (ID3D11PixelShader*)this;
+    const float matrix[16] = {};
+    const D3D11_SUBRESOURCE_DATA data = {matrix, 0, 0};
+    std::vector<unsigned char> damaged(VertexShaderCode, VertexShaderCode + sizeof(VertexShaderCode));
+    damaged[damaged.size() / 2] ^= 0x01;
+    ID3D11Texture2D* depthTexture = NULL;
+    D3D11_TEXTURE2D_DESC depthDesc = TextureDescription(DXGI_FORMAT_D32_FLOAT, D3D11_BIND_DEPTH_STENCIL);
+    ASSERT_EQ(Device->CreateTexture2D(&depthDesc, NULL, &depthTexture), S_OK);
+    ID3D11Texture2D* backBuffer = NULL;
+    ASSERT_EQ(SwapChain->GetBuffer(0, IID_ID3D11Texture2D, (void**)&backBuffer), S_OK);
+
+    const Refusal refusals[] = {
+        {"constant buffer not in whole registers", E_INVALIDARG,
+         [&] {
+             D3D11_BUFFER_DESC d = BufferDescription(60, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER,
+                                                     D3D11_CPU_ACCESS_WRITE);
+             return Device->CreateBuffer(&d, NULL, &buffer);
+         }},
+        {"constant buffer bound as a vertex buffer too", E_INVALIDARG,
+         [&] {
+             D3D11_BUFFER_DESC d = BufferDescription(64, D3D11_USAGE_DEFAULT,
+                                                     D3D11_BIND_CONSTANT_BUFFER | D3D11_BIND_VERTEX_BUFFER, 0);
+             return Device->CreateBuffer(&d, &data, &buffer);
+         }},
+        {"dynamic buffer the CPU cannot write", E_INVALIDARG,
+         [&] {
+             D3D11_BUFFER_DESC d = BufferDescription(64, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, 0);
+             return Device->CreateBuffer(&d, &data, &buffer);
+         }},
+        {"immutable buffer without its contents", E_INVALIDARG,
+         [&] {
+             D3D11_BUFFER_DESC d = BufferDescription(64, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0);
+             return Device->CreateBuffer(&d, NULL, &buffer);
+         }},
+        {"depth binding of a colour format", E_INVALIDARG,
+         [&] {
+             D3D11_TEXTURE2D_DESC d = TextureDescription(DXGI_FORMAT_R32_FLOAT, D3D11_BIND_DEPTH_STENCIL);
+             return Device->CreateTexture2D(&d, NULL, &texture);
+         }},
+        {"depth format as a colour target", E_INVALIDARG,
+         [&] {
+             D3D11_TEXTURE2D_DESC d = TextureDescription(DXGI_FORMAT_D32_FLOAT, D3D11_BIND_RENDER_TARGET);
+             return Device->CreateTexture2D(&d, NULL, &texture);
+         }},
+        {"render-target view on the depth texture", E_INVALIDARG,
+         [&] { return Device->CreateRenderTargetView(depthTexture, NULL, &renderTarget); }},
+        {"depth view on the swap chain's buffer", E_INVALIDARG,
+         [&] { return Device->CreateDepthStencilView(backBuffer, NULL, &depthView); }},
+        {"depth view on nothing", E_INVALIDARG, [&] { return Device->CreateDepthStencilView(NULL, NULL, &depthView); }},
+        {"vertex shader from the pixel program", E_INVALIDARG,
+         [&] { return Device->CreateVertexShader(PixelShaderCode, sizeof(PixelShaderCode), NULL, &vertexShader); }},
+        {"pixel shader from the vertex program", E_INVALIDARG,
+         [&] { return Device->CreatePixelShader(VertexShaderCode, sizeof(VertexShaderCode), NULL, &pixelShader); }},
+        {"vertex program one byte short", E_INVALIDARG,
+         [&] {
+             return Device->CreateVertexShader(VertexShaderCode, sizeof(VertexShaderCode) - 1, NULL, &vertexShader);
+         }},
+        {"vertex program with a damaged byte", E_INVALIDARG,
+         [&] { return Device->CreateVertexShader(damaged.data(), damaged.size(), NULL, &vertexShader); }},
+        {"swap chain of a depth format", E_INVALIDARG,
+         [&] {
+             DXGI_SWAP_CHAIN_DESC d = SwapChainDescription(DXGI_FORMAT_D32_FLOAT);
+             IDXGISwapChain* swapChain;
+             ID3D11Device* device;
+             ID3D11DeviceContext* context;
+             return D3D11CreateDeviceAndSwapChain(NULL, D3D_DRIVER_TYPE_HARDWARE, NULL, 0, NULL, 0,
+                                                  D3D11_SDK_VERSION, &d, &swapChain, &device, NULL, &context);
+         }},
+        {"software module with the hardware driver", E_INVALIDARG,
+         [&] {
+             IDXGISwapChain* swapChain;
+             ID3D11Device* device;
+             ID3D11DeviceContext* context;
+             return D3D11CreateDeviceAndSwapChain(NULL, D3D_DRIVER_TYPE_HARDWARE, Standin::Instance(), 0, NULL, 0,
+                                                  D3D11_SDK_VERSION, &Description, &swapChain, &device, NULL,
+                                                  &context);
+         }},
+        {"present waiting for five vertical blanks", DxgiErrorInvalidCall,
+         [&] { return SwapChain->Present(5, 0); }},
+    };
+    const int objectsBefore = Standin::LiveObjects();
+    for (const Refusal& refusal : refusals) {
+        EXPECT_EQ(refusal.Call(), refusal.Expected) << refusal.What;
+    }
+    EXPECT_EQ(Standin::LiveObjects(), objectsBefore);
+    EXPECT_EQ(buffer, (ID3D11Buffer*)NULL);
+    EXPECT_EQ(texture, (ID3D11Texture2D*)NULL);
+    EXPECT_EQ(renderTarget, (ID3D11RenderTargetView*)NULL);
+    EXPECT_EQ(depthView, (ID3D11DepthStencilView*)NULL);
+    EXPECT_EQ(vertexShader, (ID3D11VertexShader*)NULL);
+    EXPECT_EQ(pixelShader, (ID3D11PixelShader*)NULL);
+}
+
+TEST_F(StandinDirect3DTest, AnAbsentOutputOnlyChecksTheArguments)
+{
+    const int objectsBefore = Standin::LiveObjects();
+    D3D11_BUFFER_DESC good = BufferDescription(64, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER,
+                                               D3D11_CPU_ACCESS_WRITE);
+    D3D11_BUFFER_DESC bad = BufferDescription(60, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER,
+                                              D3D11_CPU_ACCESS_WRITE);
+    EXPECT_EQ(Device->CreateBuffer(&good, NULL, NULL), S_FALSE);
+    EXPECT_EQ(Device->CreateBuffer(&bad, NULL, NULL), E_INVALIDARG);
+    EXPECT_EQ(Device->CreateVertexShader(VertexShaderCode, sizeof(VertexShaderCode), NULL, NULL), S_FALSE);
+    EXPECT_EQ(Device->CreatePixelShader(VertexShaderCode, sizeof(VertexShaderCode), NULL, NULL), E_INVALIDARG);
+    EXPECT_EQ(Standin::LiveObjects(), objectsBefore);
+}
+
+TEST_F(StandinDirect3DTest, MapsOnlyADynamicBufferOnceAtATime)
+{
+    const float contents[16] = {};
+    const D3D11_SUBRESOURCE_DATA data = {contents, 0, 0};
+    D3D11_BUFFER_DESC fixed = BufferDescription(64, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0);
+    D3D11_BUFFER_DESC dynamic = BufferDescription(64, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER,
+                                                  D3D11_CPU_ACCESS_WRITE);
+    ID3D11Buffer* fixedBuffer = NULL;
+    ID3D11Buffer* dynamicBuffer = NULL;
+    ASSERT_EQ(Device->CreateBuffer(&fixed, &data, &fixedBuffer), S_OK);
+    ASSERT_EQ(Device->CreateBuffer(&dynamic, &data, &dynamicBuffer), S_OK);
+
+    D3D11_MAPPED_SUBRESOURCE mapped;
+    EXPECT_EQ(Context->Map(fixedBuffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), E_INVALIDARG);
+    EXPECT_EQ(Context->Map(dynamicBuffer, 0, D3D11_MAP_READ, 0, &mapped), E_INVALIDARG);
+    EXPECT_EQ(Context->Map(dynamicBuffer, 0, D3D11_MAP_WRITE_DISCARD, 1, &mapped), E_INVALIDARG);
+    EXPECT_EQ(Context->Map(dynamicBuffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+    EXPECT_EQ(Context->Map(dynamicBuffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), E_INVALIDARG);
+    Context->Unmap(dynamicBuffer, 0);
+    EXPECT_EQ(Context->Map(dynamicBuffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+    Context->Unmap(dynamicBuffer, 0);
+}
+
+}  // namespace
