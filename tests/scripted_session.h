@@ -2,12 +2,14 @@
 // the journal read back as the outline of the session it was.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "skeleton/platform.h"
+#include "skeleton/frame_contract.h"
 #include "standin/test_control.h"
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
@@ -187,6 +189,19 @@ inline std::vector<std::string> Closing(int deviceObjects)
     Append(lines, {"PostQuitMessage(0)", "WndProc WM_NCDESTROY", "DefWindowProcA WM_NCDESTROY",
                    "GetMessageA(message, NULL, 0, 0) -> 0", "UnregisterClassA(\"Tamberlo_D3D11\", instance)"});
     return lines;
+}
+
+// After WinMain has returned from a run whose window was opened and closed: exit code 0,
+// the loop ended on the quit message, and nothing is left behind.
+inline void ExpectCleanEnd(int exitCode)
+{
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(Standin::LoopStarved()) << "the loop waited again after the quit message";
+    EXPECT_EQ(Standin::Window(), (HWND)NULL);
+    EXPECT_FALSE(Standin::TimerRunning(FrameTimerId));
+    EXPECT_EQ(Standin::LiveObjects(), 0) << testing::PrintToString(Standin::LiveObjectNames());
+    EXPECT_EQ(Standin::ExtraReleases(), 0) << "an object was released twice";
+    EXPECT_EQ(Standin::RegisteredProcedure("Tamberlo_D3D11"), (WNDPROC)NULL);
 }
 
 }  // namespace SessionOutline

@@ -78,19 +78,25 @@ std::vector<float> Floats(const std::vector<unsigned char>& bytes)
 
 std::vector<const Standin::Call*> Draws() { return Standin::CallsNamed("ID3D11DeviceContext::Draw"); }
 
-// What the shader sees for the cube at the given centre, built with the scalar reference
-// operations in the grouping the picture is defined with.
-std::vector<uint32_t> ReferenceShaderMatrix(double sceneTime, double distance, LONG width, LONG height,
-                                            const Centre& centre)
+// The frame matrix, built with the scalar reference operations in the grouping the
+// picture is defined with: ((spin x rocking) x distance) x projection.
+Matrix4x4 ReferenceFrame(double sceneTime, double distance, LONG width, LONG height)
 {
     float rocking = (float)(0.5 * std::sin(1.5 * sceneTime));
     float spin = (float)(2.5 * sceneTime);
     float aspect = (float)((double)width / (double)height);
     Matrix4x4 turned = Reference::Multiply(Reference::RotationY(spin), Reference::RotationX(rocking));
     Matrix4x4 moved = Reference::Multiply(turned, Reference::Translation(0.0f, 0.0f, (float)distance));
-    Matrix4x4 frame = Reference::Multiply(moved, Reference::PerspectiveFovLH(45.0f, aspect, 1.0f, 200.0f));
+    return Reference::Multiply(moved, Reference::PerspectiveFovLH(45.0f, aspect, 1.0f, 200.0f));
+}
+
+// What the shader sees for the cube at the given centre.
+std::vector<uint32_t> ReferenceShaderMatrix(double sceneTime, double distance, LONG width, LONG height,
+                                            const Centre& centre)
+{
     Matrix4x4 cube = Reference::Multiply(
-        Reference::Translation(std::get<0>(centre), std::get<1>(centre), std::get<2>(centre)), frame);
+        Reference::Translation(std::get<0>(centre), std::get<1>(centre), std::get<2>(centre)),
+        ReferenceFrame(sceneTime, distance, width, height));
     Matrix4x4 shader = Reference::Transpose(cube);
     return Bits(&shader.m[0][0], 16);
 }
@@ -386,6 +392,8 @@ TEST_F(CubeGridSceneTest, EachPaintBuildsItsMatricesFromItsOwnClockDistanceAndCl
         EXPECT_EQ(Bits(draws[124]->Data), ReferenceShaderMatrix(row.Time, row.Distance, row.Width, row.Height,
                                                                 Centre(6, 6, 6)))
             << row.Row << ": cube 124";
+        Matrix4x4 frame = ReferenceFrame(row.Time, row.Distance, row.Width, row.Height);
+        EXPECT_EQ(Bits(&FrameMatrix.m[0][0], 16), Bits(&frame.m[0][0], 16)) << row.Row << ": FrameMatrix";
         EXPECT_EQ(ClientRect.right, row.Width) << row.Row;
         EXPECT_EQ(ClientRect.bottom, row.Height) << row.Row;
     }

@@ -69,19 +69,8 @@ protected:
     }
 
     ScriptedUser User;
-    std::vector<double> Distances;  // CameraDistance each time the program waited
+    std::vector<double> Distances;  // CameraDistance as each key step found it
 };
-
-void ExpectCleanEnd(int exitCode)
-{
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_FALSE(Standin::LoopStarved()) << "the loop waited again after the quit message";
-    EXPECT_EQ(Standin::Window(), (HWND)NULL);
-    EXPECT_FALSE(Standin::TimerRunning(FrameTimerId));
-    EXPECT_EQ(Standin::LiveObjects(), 0) << testing::PrintToString(Standin::LiveObjectNames());
-    EXPECT_EQ(Standin::ExtraReleases(), 0);
-    EXPECT_EQ(Standin::RegisteredProcedure("Tamberlo_D3D11"), (WNDPROC)NULL);
-}
 
 TEST_F(QuorlenSession, TheArrowKeysMoveTheGridWhileTheLoopRunsAndTheRunEndsClean)
 {
@@ -94,7 +83,7 @@ TEST_F(QuorlenSession, TheArrowKeysMoveTheGridWhileTheLoopRunsAndTheRunEndsClean
     HoldKeysForATick(true, true);
     HoldKeysForATick(false, false);
 
-    ExpectCleanEnd(User.RunWinMain());
+    SessionOutline::ExpectCleanEnd(User.RunWinMain());
 
     // Each wait sees what the paint before it left: the first after the paint inside
     // UpdateWindow, the last just before the window is closed.
@@ -136,7 +125,7 @@ TEST_F(QuorlenSession, WithoutADeviceTheKeysStillActAndNothingIsDrawn)
         HoldKeysForATick(true, false);
     }
 
-    ExpectCleanEnd(User.RunWinMain());
+    SessionOutline::ExpectCleanEnd(User.RunWinMain());
 
     EXPECT_EQ(Distances, (std::vector<double>{24, 23, 22}));
     EXPECT_EQ(CameraDistance, 21.0);

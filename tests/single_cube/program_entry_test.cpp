@@ -109,14 +109,18 @@ class ShowCommands : public ProgramEntryTest, public testing::WithParamInterface
 
 TEST_P(ShowCommands, TheStartersShowCommandGoesToShowWindowUnchanged)
 {
+    int shownWith = -1;
     bool visibleWhileRunning = false;
-    User.Then([&visibleWhileRunning]() { visibleWhileRunning = Standin::WindowVisible(); });
+    User.Then([&shownWith, &visibleWhileRunning]() {
+        shownWith = Standin::LastShowCommand();
+        visibleWhileRunning = Standin::WindowVisible();
+    });
 
     EXPECT_EQ(Run(GetParam().Command), 0);
 
     EXPECT_EQ(Texts(Standin::CallsNamed("ShowWindow")),
               std::vector<std::string>{"ShowWindow(window, " + std::to_string(GetParam().Command) + ")"});
-    EXPECT_EQ(Standin::LastShowCommand(), -1) << "the window is gone at the end";
+    EXPECT_EQ(shownWith, GetParam().Command);
     EXPECT_EQ(visibleWhileRunning, GetParam().Visible);
     EXPECT_LT(IndexOf("ShowWindow"), IndexOf("UpdateWindow"));
 }

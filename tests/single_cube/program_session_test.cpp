@@ -29,17 +29,6 @@ protected:
     ScriptedUser User;
 };
 
-void ExpectCleanEnd(int exitCode)
-{
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_FALSE(Standin::LoopStarved()) << "the loop waited again after the quit message";
-    EXPECT_EQ(Standin::Window(), (HWND)NULL);
-    EXPECT_FALSE(Standin::TimerRunning(FrameTimerId));
-    EXPECT_EQ(Standin::LiveObjects(), 0) << testing::PrintToString(Standin::LiveObjectNames());
-    EXPECT_EQ(Standin::ExtraReleases(), 0);
-    EXPECT_EQ(Standin::RegisteredProcedure("Tamberlo_D3D11"), (WNDPROC)NULL);
-}
-
 // Two units of the clock in 128 ticks, two of them arriving before one paint as when the
 // program was busy, and the window resized to 640 x 480 just before the last tick.
 TEST_F(VestrelSession, RunsFromRegistrationToUnregistrationAndEndsClean)
@@ -61,7 +50,7 @@ TEST_F(VestrelSession, RunsFromRegistrationToUnregistrationAndEndsClean)
     });
     User.Then([]() { Standin::Tick(); });
 
-    ExpectCleanEnd(User.RunWinMain());
+    SessionOutline::ExpectCleanEnd(User.RunWinMain());
 
     std::vector<std::string> expected = SessionOutline::Opening(SW_SHOWNORMAL);
     Append(expected, SessionOutline::Dispatched("WM_TIMER"));
@@ -113,7 +102,7 @@ TEST_F(VestrelSession, WithoutADeviceTheLoopRunsAndEndsCleanWithNothingDrawn)
         User.Then([]() { Standin::Tick(); });
     }
 
-    ExpectCleanEnd(User.RunWinMain());
+    SessionOutline::ExpectCleanEnd(User.RunWinMain());
 
     EXPECT_NE(CreateResult, 0);
     EXPECT_EQ(SceneTime, 3.0 / 64.0);
