@@ -353,7 +353,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         Leave(0);
         return NULL;
     }
-    Send(WM_SIZE, 0, (LPARAM)((ClientHeight << 16) | (ClientWidth & 0xffff)));
+    // The two 16-bit halves, as MAKELPARAM packs them: larger sizes are cut, not overflowed.
+    Send(WM_SIZE, 0, (LPARAM)(DWORD)((((DWORD)ClientHeight & 0xffff) << 16) | ((DWORD)ClientWidth & 0xffff)));
     Send(WM_MOVE, 0, 0);
     Leave(1);
     return WindowHandle();
