@@ -1,7 +1,7 @@
 // The allocation functions of the C library, replaced in the benchmark programs by
 // counting ones that hand the work to glibc's own allocator. Shared libraries (the C++
 // runtime's operator new included) bind to these, so nothing escapes the count.
-// Written in C: in C++ the library's declarations carry exception specifications.
+// Written in C: in C++ the library declares these noexcept (throw()), and a replacement would have to match.
 #include "bench/allocation_counter.h"
 
 #include <errno.h>
