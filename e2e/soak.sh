@@ -1,0 +1,263 @@
+#!/bin/bash
+# Soak of Vestrel.exe and Quorlen.exe under Wine, each on its own virtual display.
+#
+#   e2e/soak.sh [--long] [DIR_WITH_EXES]        (default: build/win32)
+#
+# Each program runs for a set time (60 s; --long: 10 minutes; SOAK_SECONDS=N: N seconds)
+# while the script, in rounds, holds the arrow keys, moves the window, sizes it smaller and
+# larger, maximises, minimises and restores it, all through the window's system menu so
+# that Windows' own modal move and size loops run. In every round two screenshots of the
+# client area must differ (the program keeps drawing). Resident memory is read after every
+# round: after the first round it may grow by at most 1 MiB. Alt+F4 must end the program
+# with exit code 0. Logs, screenshots and the memory series go to e2e/artifacts/soak-*.
+#
+# NOTE: Wine 8.0's Direct3D runs its commands on a second thread (CSMT) by default, and
+# that path keeps about 370 bytes for every frame made of only a few calls: Vestrel's
+# resident memory then grows by about 25 kB/s however it is built (a paint of only a clear
+# and a present grows the same; a paint with no Direct3D call, or CSMT off, stays flat).
+# The soak measures the programs, so it switches CSMT off; SOAK_CSMT=1 leaves it on.
+
+set -u
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+ROOT=$(dirname "$HERE")
+DURATION=${SOAK_SECONDS:-60}
+if [ "${1:-}" = --long ]; then
+    DURATION=${SOAK_SECONDS:-600}
+    shift
+fi
+EXE_DIR=$(cd "${1:-$ROOT/build/win32}" 2>/dev/null && pwd) || {
+    echo "no directory ${1:-$ROOT/build/win32}" >&2
+    exit 1
+}
+ARTIFACTS=$HERE/artifacts
+PICTURE="python3 $HERE/picture.py"
+# shellcheck source=e2e/window_tools.sh
+source "$HERE/window_tools.sh"
+
+VESTREL_CAPTION='Vestrel'
+QUORLEN_CAPTION='Quorlen (skalowanie strzałkami góra i dół)'
+GROWTH_LIMIT_KB=1024
+EXIT_TIMEOUT=3
+
+pass() { echo "PASS $*"; echo "PASS $*" >>"$RESULTS"; }
+fail() { echo "FAIL $*"; echo "FAIL $*" >>"$RESULTS"; }
+
+resident_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$PID/status" 2>/dev/null; }
+
+# Keys with a pause after each, so that Wine's menu and move loops see every one.
+keys() {
+    local key
+    for key in "$@"; do
+        xdotool key "$key"
+        sleep 0.06
+    done
+}
+
+# The system menu by keyboard: its items are Restore, Move, Size, Minimise, Maximise,
+# (separator), Close; it opens on the first. Arrows keep the texts out of it (they
+# follow the locale).
+system_menu() {  # system_menu DOWNS: opens the menu and picks the item DOWNS below the first
+    local downs=$1
+    xdotool windowfocus "$WINDOW"
+    sleep 0.15
+    xdotool key alt+space
+    sleep 0.3
+    while [ "$downs" -gt 0 ]; do
+        keys Down
+        downs=$((downs - 1))
+    done
+    keys Return
+    sleep 0.2
+}
+
+move_window() {  # the keyboard move loop: eight pixels per arrow
+    system_menu 1
+    keys Right Right Right Right Down Down Down Return
+}
+
+size_window() {  # size_window EDGE STEP: picks an edge with one arrow, then ten steps of eight pixels
+    system_menu 2
+    keys "$1" "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" Return
+}
+
+hold_key() {  # hold_key KEY SECONDS
+    xdotool windowfocus "$WINDOW"
+    sleep 0.1
+    xdotool keydown "$1"
+    sleep "$2"
+    xdotool keyup "$1"
+}
+
+# Two screenshots of the client area half a second apart must differ; with a third
+# argument the second must also show the scene (clear colour and face colours only).
+check_drawing() {  # check_drawing NAME [scene]
+    local client output
+    client=$(client_rect "$WINDOW")
+    xwd -root -silent >"$SHOTS/a.xwd"
+    sleep 0.5
+    xwd -root -silent >"$SHOTS/b.xwd"
+    if $PICTURE differ "$SHOTS/a.xwd" "$SHOTS/b.xwd" "$client" >/dev/null 2>&1; then
+        DRAWN=$((DRAWN + 1))
+    else
+        fail "$1: the client area $client did not change in 0.5 s"
+        $PICTURE save "$SHOTS/b.xwd" "$client" "$SHOTS/$1-still.png" 2>/dev/null
+    fi
+    if [ -n "${2:-}" ] && ! output=$($PICTURE scene "$SHOTS/b.xwd" "$client" 2>&1); then
+        fail "$1: not the scene: $output"
+        $PICTURE save "$SHOTS/b.xwd" "$client" "$SHOTS/$1-wrong.png" 2>/dev/null
+    fi
+}
+
+# One round of everything a user does to a window; about ten seconds.
+round() {  # round N
+    if [ "$PROGRAM" = Quorlen ]; then
+        hold_key Down 0.6
+        hold_key Up 0.8
+    else
+        hold_key Up 0.3
+        hold_key Down 0.3
+    fi
+    move_window
+    size_window Right Left
+    size_window Down Up
+    echo "round $1: moved and smaller: window $(window_rect "$WINDOW"), client $(client_rect "$WINDOW")"
+    check_drawing "round $1 smaller"
+    size_window Right Right
+    size_window Down Down
+    system_menu 4  # maximise
+    sleep 0.3
+    echo "round $1: maximised: window $(window_rect "$WINDOW")"
+    check_drawing "round $1 maximised"
+    system_menu 0  # restore
+    system_menu 3  # minimise
+    sleep 0.5
+    echo "round $1: minimised: window $(window_rect "$WINDOW")"
+    system_menu 0  # restore
+    sleep 0.3
+    echo "round $1: restored: window $(window_rect "$WINDOW")"
+    check_drawing "round $1 restored" scene
+}
+
+close_and_check_exit() {
+    local started deadline rc
+    xdotool windowfocus "$WINDOW"
+    sleep 0.1
+    started=$(now)
+    deadline=$(deadline_in "$EXIT_TIMEOUT")
+    xdotool key alt+F4
+    while kill -0 "$PID" 2>/dev/null && before "$deadline"; do
+        sleep 0.02
+    done
+    if kill -0 "$PID" 2>/dev/null; then
+        fail "Alt+F4: the program is still running after $EXIT_TIMEOUT s"
+        return
+    fi
+    wait "$PID"
+    rc=$?
+    if [ "$rc" -eq 0 ]; then
+        pass "Alt+F4 ends the program in $(since "$started") s with exit code 0"
+    else
+        fail "Alt+F4: exit code $rc"
+    fi
+}
+
+soak() {
+    local started end rounds=0 baseline='' last='' peak=0 kb
+    started=$(now)
+    wine "$EXE" 2>"$SHOTS/wine.log" &
+    PID=$!
+    if ! WINDOW=$(wait_for_new_window "$CAPTION" ""); then
+        fail "no visible window named \"$CAPTION\" within $WINDOW_TIMEOUT s"
+        return
+    fi
+    pass "window visible $(since "$started") s after start"
+    sleep 1
+    end=$(deadline_in "$DURATION")
+    DRAWN=0
+    echo "seconds rounds resident_kb" >"$SHOTS/memory"
+    while before "$end" && kill -0 "$PID" 2>/dev/null; do
+        rounds=$((rounds + 1))
+        round "$rounds"
+        kb=$(resident_kb)
+        [ -n "$kb" ] || break
+        echo "$(since "$started") $rounds $kb" >>"$SHOTS/memory"
+        # The first round brings in everything a window state needs once.
+        [ -z "$baseline" ] && baseline=$kb
+        last=$kb
+        [ "$kb" -gt "$peak" ] && peak=$kb
+    done
+    if ! kill -0 "$PID" 2>/dev/null; then
+        fail "the program ended by itself after $(since "$started") s"
+        wait "$PID"
+        return
+    fi
+    $PICTURE save "$SHOTS/b.xwd" "$(client_rect "$WINDOW")" "$SHOTS/last.png" 2>/dev/null
+    rm -f "$SHOTS"/*.xwd
+    if [ "$DRAWN" -eq $((rounds * 3)) ]; then
+        pass "kept drawing: $DRAWN of $DRAWN screenshot pairs differ over $rounds rounds"
+    fi
+    if [ "$rounds" -ge 2 ] && [ $((last - baseline)) -le "$GROWTH_LIMIT_KB" ]; then
+        pass "resident memory $baseline kB after round 1, $last kB after round $rounds (peak $peak kB):" \
+            "$((last - baseline)) kB grown, at most $GROWTH_LIMIT_KB"
+    else
+        fail "resident memory $baseline kB after round 1, $last kB after round $rounds (peak $peak kB):" \
+            "$((last - baseline)) kB grown, more than $GROWTH_LIMIT_KB (or fewer than 2 rounds)"
+    fi
+    close_and_check_exit
+}
+
+# run_soak PROGRAM CAPTION: one program in a subshell with its own display and prefix.
+run_soak() (
+    PROGRAM=$1 CAPTION=$2
+    EXE=$EXE_DIR/$PROGRAM.exe
+    SHOTS=$ARTIFACTS/soak-$PROGRAM
+    RESULTS=$SHOTS/results
+    rm -rf "$SHOTS"
+    mkdir -p "$SHOTS"
+    : >"$RESULTS"
+    exec >"$SHOTS/log" 2>&1
+    echo "== $PROGRAM, soak of $DURATION s, Direct3D command thread ${SOAK_CSMT:+on}${SOAK_CSMT:-off}"
+    if [ ! -f "$EXE" ]; then
+        fail "$EXE does not exist"
+        exit
+    fi
+    # shellcheck source=e2e/wine_env.sh
+    source "$HERE/wine_env.sh"
+    if ! wine_env_start; then
+        fail "cannot set up Xvfb and the Wine prefix"
+        exit
+    fi
+    if [ "${SOAK_CSMT:-0}" != 1 ] &&
+        ! wine reg add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 0 /f >/dev/null 2>&1; then
+        fail "cannot switch Wine's Direct3D command thread off"
+        exit
+    fi
+    soak
+)
+
+main() {
+    local started pids=() program passed=0 failed=0
+    started=$(now)
+    mkdir -p "$ARTIFACTS"
+    # shellcheck source=e2e/wine_env.sh
+    (source "$HERE/wine_env.sh" && wine_env_ensure_locale && wine_env_ensure_base_prefix) || {
+        echo "FAIL: cannot prepare the locale and the Wine prefix"
+        exit 1
+    }
+    run_soak Vestrel "$VESTREL_CAPTION" &
+    pids+=($!)
+    run_soak Quorlen "$QUORLEN_CAPTION" &
+    pids+=($!)
+    wait "${pids[@]}"
+    for program in Vestrel Quorlen; do
+        cat "$ARTIFACTS/soak-$program/log"
+        passed=$((passed + $(grep -c '^PASS' "$ARTIFACTS/soak-$program/results")))
+        failed=$((failed + $(grep -c '^FAIL' "$ARTIFACTS/soak-$program/results")))
+        echo
+    done
+    echo "artifacts in $ARTIFACTS/soak-*; the soak took $(since "$started") s"
+    echo "soak: $passed passed, $failed failed"
+    [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
+}
+
+main
