@@ -216,7 +216,9 @@ run_soak() (
     mkdir -p "$SHOTS"
     : >"$RESULTS"
     exec >"$SHOTS/log" 2>&1
-    echo "== $PROGRAM, soak of $DURATION s, Direct3D command thread ${SOAK_CSMT:+on}${SOAK_CSMT:-off}"
+    local thread=off
+    [ "${SOAK_CSMT:-0}" = 1 ] && thread=on
+    echo "== $PROGRAM, soak of $DURATION s, Direct3D command thread $thread"
     if [ ! -f "$EXE" ]; then
         fail "$EXE does not exist"
         exit
