@@ -176,7 +176,10 @@ private:
         });
 
         HWND window = OpenProgramWindow(Procedure);
-        if (window == NULL || testing::Test::HasFailure()) {
+        if (testing::Test::HasFailure()) {
+            return;
+        }
+        if (window == NULL) {
             Fail("the window was not created");
             return;
         }
@@ -230,13 +233,14 @@ private:
         if (roll < 200) {
             // Any timer identifier counts as a tick.
             WPARAM id = Rng.Chance(80) ? FrameTimerId : RandomWParam();
+            LPARAM procedure = RandomLParam();
             // While drawing is on, nothing a tick calls is under test here: no journal.
             Standin::SetRecording(CreateResult != 0);
-            Deliver(window, WM_TIMER, id, RandomLParam());
+            Deliver(window, WM_TIMER, id, procedure);
             Standin::SetRecording(true);
             ++Ticks;
             ++TotalTicks;
-            Expect(WM_TIMER, id, 0);
+            Expect(WM_TIMER, id, procedure);
             return true;
         }
         if (roll < 200 + PaintShare) {
