@@ -70,9 +70,9 @@ system_menu() {  # system_menu DOWNS: opens the menu and picks the item DOWNS be
     sleep 0.2
 }
 
-move_window() {  # the keyboard move loop: eight pixels per arrow
+move_window() {  # move_window H V: the keyboard move loop, four steps of eight pixels each way
     system_menu 1
-    keys Right Right Right Right Down Down Down Return
+    keys "$1" "$1" "$1" "$1" "$2" "$2" "$2" Return
 }
 
 size_window() {  # size_window EDGE STEP: picks an edge with one arrow, then ten steps of eight pixels
@@ -108,7 +108,9 @@ check_drawing() {  # check_drawing NAME [scene]
     fi
 }
 
-# One round of everything a user does to a window; about ten seconds.
+# One round of everything a user does to a window, about seventeen seconds. Every move
+# and size is undone within the round, so that each round goes through the same states
+# and the window never reaches the screen's edge (where keyboard sizing stops short).
 round() {  # round N
     if [ "$PROGRAM" = Quorlen ]; then
         hold_key Down 0.6
@@ -117,13 +119,14 @@ round() {  # round N
         hold_key Up 0.3
         hold_key Down 0.3
     fi
-    move_window
+    move_window Right Down
     size_window Right Left
     size_window Down Up
     echo "round $1: moved and smaller: window $(window_rect "$WINDOW"), client $(client_rect "$WINDOW")"
     check_drawing "round $1 smaller"
     size_window Right Right
     size_window Down Down
+    move_window Left Up
     system_menu 4  # maximise
     sleep 0.3
     echo "round $1: maximised: window $(window_rect "$WINDOW")"
@@ -135,7 +138,13 @@ round() {  # round N
     system_menu 0  # restore
     sleep 0.3
     echo "round $1: restored: window $(window_rect "$WINDOW")"
-    check_drawing "round $1 restored" scene
+    if [ "$(window_rect "$WINDOW")" = "$START_RECT" ]; then
+        # Only at the size of its creation is the picture shown unscaled.
+        check_drawing "round $1 restored" scene
+    else
+        fail "round $1: the restored window is at $(window_rect "$WINDOW"), not at $START_RECT"
+        check_drawing "round $1 restored"
+    fi
 }
 
 close_and_check_exit() {
@@ -172,6 +181,7 @@ soak() {
     fi
     pass "window visible $(since "$started") s after start"
     sleep 1
+    START_RECT=$(window_rect "$WINDOW")
     end=$(deadline_in "$DURATION")
     DRAWN=0
     echo "seconds rounds resident_kb" >"$SHOTS/memory"
