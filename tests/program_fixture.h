@@ -11,6 +11,10 @@
 
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The scene's own process-wide state back to its start values; defined once in each
+// program's tests (scene_state.cpp).
+void ResetSceneState();
+
 // Zero at process start, like every other variable of the programs. The device handles
 // still point at objects that Standin::Reset has just freed, so they must be cleared.
 inline void ResetProgramState()
@@ -32,6 +36,7 @@ inline void ResetProgramState()
     DepthStencilTexture = NULL;
     DepthStencilView = NULL;
     ConstantBuffer = NULL;
+    ResetSceneState();
 }
 
 // Registers a class with the given window procedure and creates the one window the way

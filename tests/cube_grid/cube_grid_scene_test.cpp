@@ -26,17 +26,6 @@ typedef std::tuple<float, float, float> Centre;
 // The window of a started program: device objects made inside WM_CREATE, journal empty.
 class CubeGridSceneTest : public ProgramTest {
 protected:
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        CameraDistance = 25.0;
-    }
-    void TearDown() override
-    {
-        CameraDistance = 25.0;
-        ProgramTest::TearDown();
-    }
-
     void OpenWindow()
     {
         Window = OpenProgramWindow();

@@ -32,7 +32,6 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        CameraDistance = 25.0;
         ASSERT_NE(OpenProgramWindow(), (HWND)NULL);
         ASSERT_EQ(CreateResult, S_OK);
         // Some way into the animation, so the frame matrix is neither plain nor symmetric.

@@ -46,17 +46,6 @@ TEST(QuorlenStart, TheGridStartsTwentyFiveUnitsAway)
 
 class QuorlenSession : public ProgramTest {
 protected:
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        CameraDistance = 25.0;
-    }
-    void TearDown() override
-    {
-        CameraDistance = 25.0;
-        ProgramTest::TearDown();
-    }
-
     // One step of the user: set the arrow keys, then let the timer tick once.
     void HoldKeysForATick(bool down, bool up)
     {
