@@ -53,7 +53,6 @@ private:
 // What a test suite tells about its program.
 struct ProgramTraits {
     double TimeStep;
-    void (*ResetScene)();
     // The scene's own invariant, and a description of the state when it is broken.
     bool (*SceneIsSound)();
     std::string (*SceneProblem)();
@@ -148,7 +147,6 @@ private:
     void RunEpisode()
     {
         ResetProgramState();
-        Program.ResetScene();
         Ticks = 0;
         CurrentPhase = Phase::BeforeCreation;
 

@@ -1,5 +1,4 @@
 // Quorlen through every fault point, one whole session per fault.
-#include "cube_grid/cube_grid_scene.h"
 #include "fault_matrix.h"
 
 namespace {
@@ -7,14 +6,7 @@ namespace {
 // The caption's Polish letters are the Windows-1250 bytes 0xB3 and 0xF3.
 const FaultMatrix::ProgramTraits Quorlen = {"\"Quorlen (skalowanie strza\\xB3kami g\\xF3ra i d\\xF3\\xB3)\"", 125};
 
-class QuorlenFaultMatrix : public ProgramTest, public testing::WithParamInterface<FaultMatrix::FaultCase> {
-protected:
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        CameraDistance = 25.0;
-    }
-};
+class QuorlenFaultMatrix : public ProgramTest, public testing::WithParamInterface<FaultMatrix::FaultCase> {};
 
 TEST_P(QuorlenFaultMatrix, SessionShowsWhatTheFaultCallsForAndEndsCleanly)
 {

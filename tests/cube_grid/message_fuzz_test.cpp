@@ -15,10 +15,9 @@ bool DistanceIsSound()
 {
     return CameraDistance == std::floor(CameraDistance) && CameraDistance >= 14.0 && CameraDistance <= 86.0;
 }
-void ResetDistance() { CameraDistance = 25.0; }
 std::string DistanceText() { return "CameraDistance is " + std::to_string(CameraDistance); }
 
-const MessageFuzz::ProgramTraits Quorlen = {1.0 / 256.0, ResetDistance, DistanceIsSound, DistanceText};
+const MessageFuzz::ProgramTraits Quorlen = {1.0 / 256.0, DistanceIsSound, DistanceText};
 
 class QuorlenMessageFuzz : public ProgramTest {};
 

@@ -8,10 +8,9 @@ const int FuzzMessages = 500000;
 const uint64_t FuzzSeed = 0x5645535452454C31ull;
 
 bool NoSceneState() { return true; }
-void NoSceneReset() {}
 std::string NoProblem() { return std::string(); }
 
-const MessageFuzz::ProgramTraits Vestrel = {1.0 / 64.0, NoSceneReset, NoSceneState, NoProblem};
+const MessageFuzz::ProgramTraits Vestrel = {1.0 / 64.0, NoSceneState, NoProblem};
 
 class VestrelMessageFuzz : public ProgramTest {};
 
