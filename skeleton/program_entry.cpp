@@ -52,6 +52,11 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
         DispatchMessageA(&message);
     }
 
+    // After an error the window is still open: destroying it runs WM_DESTROY, which stops
+    // the timer and releases the device objects, and frees the class for unregistering.
+    if (received != 0) {
+        DestroyWindow(window);
+    }
     UnregisterClassA(WindowClassName, hInstance);
     // WM_QUIT carries PostQuitMessage's 0; after an error the record holds whatever the
     // last message left there, so that path returns 0 itself.

@@ -207,16 +207,17 @@ inline void ExpectSoundSession(const FaultCase& fault, const ProgramTraits& prog
         EXPECT_EQ(Count("IDXGISwapChain::Present"), 0);
     }
 
-    // Each reference is given back once, and only when the window is gone.
+    // Every path leaves no window behind, and each reference is given back once.
+    EXPECT_EQ(Standin::Window(), (HWND)NULL);
     EXPECT_EQ(Standin::ExtraReleases(), 0);
-    if (Standin::Window() == NULL) {
-        EXPECT_EQ(Standin::LiveObjects(), 0) << testing::PrintToString(Standin::LiveObjectNames());
-        EXPECT_FALSE(Standin::TimerRunning(FrameTimerId));
-    } else {
-        EXPECT_EQ(Count("IUnknown::Release"), 0) << "released while the window still exists";
+    EXPECT_EQ(Standin::LiveObjects(), 0) << testing::PrintToString(Standin::LiveObjectNames());
+    EXPECT_FALSE(Standin::TimerRunning(FrameTimerId));
+    // The class is given back, successfully, on every path past its registration.
+    std::vector<const Standin::Call*> unregistered = Standin::CallsNamed("UnregisterClassA");
+    ASSERT_EQ(unregistered.size(), std::string(fault.Call) == "RegisterClassA" ? 0u : 1u);
+    if (!unregistered.empty()) {
+        EXPECT_EQ(unregistered[0]->Result, TRUE);
     }
-    // The class is given back on every path past its registration.
-    EXPECT_EQ(Count("UnregisterClassA"), std::string(fault.Call) == "RegisterClassA" ? 0 : 1);
 }
 
 }  // namespace FaultMatrix

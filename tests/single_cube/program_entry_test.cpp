@@ -245,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(BeforeTheWindowExists, EntryFailureSessions, testing::V
                          });
 
 // GetMessageA's error result ends the loop at once: no dispatch of a stale record, no
-// further wait, and 0 rather than whatever the record last held.
+// further wait, and 0 rather than whatever the record last held. The window that is
+// still open is destroyed, so the device objects are released and the class is free.
 struct WaitFailure {
     const char* Row;
     int FailingWait;  // which GetMessageA fails, counting from 1
@@ -272,7 +273,13 @@ TEST_P(WaitFailureSessions, EndsTheLoopAndReturnsZero)
     EXPECT_EQ(Standin::CallsNamed("GetMessageA").size(), (size_t)GetParam().FailingWait);
     EXPECT_EQ(Standin::CallsNamed("DispatchMessageA").size(), (size_t)GetParam().Dispatched);
     EXPECT_EQ(Standin::CallsNamed("TranslateMessage").size(), (size_t)GetParam().Dispatched);
+    ASSERT_EQ(Standin::CallsNamed("DestroyWindow").size(), 1u);
+    EXPECT_EQ(Standin::CallsNamed("DestroyWindow")[0]->Result, TRUE);
+    EXPECT_EQ(Standin::Window(), (HWND)NULL);
+    EXPECT_EQ(Standin::LiveObjects(), 0) << testing::PrintToString(Standin::LiveObjectNames());
+    EXPECT_EQ(Standin::ExtraReleases(), 0);
     EXPECT_EQ(Standin::Journal().back().Text(), "UnregisterClassA(\"Tamberlo_D3D11\", instance)");
+    EXPECT_EQ(Standin::Journal().back().Result, TRUE);
 }
 
 INSTANTIATE_TEST_SUITE_P(LoopErrors, WaitFailureSessions, testing::ValuesIn(WaitFailures),
