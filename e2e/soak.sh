@@ -8,7 +8,8 @@
 # larger, maximises, minimises and restores it, all through the window's system menu so
 # that Windows' own modal move and size loops run. In every round two screenshots of the
 # client area must differ (the program keeps drawing). Resident memory is read after every
-# round: after the first round it may grow by at most 1 MiB. Alt+F4 must end the program
+# round: after the warm-up (the first quarter of the run, at most 150 s) it may grow by at
+# most 1 MiB. Alt+F4 must end the program
 # with exit code 0. Logs, screenshots and the memory series go to e2e/artifacts/soak-*.
 #
 # NOTE: Wine 8.0's Direct3D runs its commands on a second thread (CSMT) by default, and
@@ -16,6 +17,9 @@
 # resident memory then grows by about 25 kB/s however it is built (a paint of only a clear
 # and a present grows the same; a paint with no Direct3D call, or CSMT off, stays flat).
 # The soak measures the programs, so it switches CSMT off; SOAK_CSMT=1 leaves it on.
+# NOTE: with CSMT off, Wine's Direct3D still makes one allocation of about 1 MiB some
+# 125 s (about 8,000 frames) into a run, with or without input, and stays flat after it:
+# the warm-up of a long soak reaches past it.
 
 set -u
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -37,6 +41,7 @@ source "$HERE/window_tools.sh"
 VESTREL_CAPTION='Vestrel'
 QUORLEN_CAPTION='Quorlen (skalowanie strzałkami góra i dół)'
 GROWTH_LIMIT_KB=1024
+WARMUP_SECONDS=$((DURATION / 4 < 150 ? DURATION / 4 : 150))
 EXIT_TIMEOUT=3
 
 pass() { echo "PASS $*"; echo "PASS $*" >>"$RESULTS"; }
@@ -191,8 +196,8 @@ soak() {
         kb=$(resident_kb)
         [ -n "$kb" ] || break
         echo "$(since "$started") $rounds $kb" >>"$SHOTS/memory"
-        # The first round brings in everything a window state needs once.
-        [ -z "$baseline" ] && baseline=$kb
+        # The warm-up brings in everything a window state needs once.
+        [ -z "$baseline" ] && [ "$(since "$started" | cut -d. -f1)" -ge "$WARMUP_SECONDS" ] && baseline=$kb
         last=$kb
         [ "$kb" -gt "$peak" ] && peak=$kb
     done
@@ -206,11 +211,11 @@ soak() {
     if [ "$DRAWN" -eq $((rounds * 3)) ]; then
         pass "kept drawing: $DRAWN of $DRAWN screenshot pairs differ over $rounds rounds"
     fi
-    if [ "$rounds" -ge 2 ] && [ $((last - baseline)) -le "$GROWTH_LIMIT_KB" ]; then
-        pass "resident memory $baseline kB after round 1, $last kB after round $rounds (peak $peak kB):" \
+    if [ "$rounds" -ge 2 ] && [ -n "$baseline" ] && [ $((last - baseline)) -le "$GROWTH_LIMIT_KB" ]; then
+        pass "resident memory $baseline kB after the warm-up, $last kB after round $rounds (peak $peak kB):" \
             "$((last - baseline)) kB grown, at most $GROWTH_LIMIT_KB"
     else
-        fail "resident memory $baseline kB after round 1, $last kB after round $rounds (peak $peak kB):" \
+        fail "resident memory $baseline kB after the warm-up, $last kB after round $rounds (peak $peak kB):" \
             "$((last - baseline)) kB grown, more than $GROWTH_LIMIT_KB (or fewer than 2 rounds)"
     fi
     close_and_check_exit
