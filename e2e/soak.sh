@@ -152,29 +152,6 @@ round() {  # round N
     fi
 }
 
-close_and_check_exit() {
-    local started deadline rc
-    xdotool windowfocus "$WINDOW"
-    sleep 0.1
-    started=$(now)
-    deadline=$(deadline_in "$EXIT_TIMEOUT")
-    xdotool key alt+F4
-    while kill -0 "$PID" 2>/dev/null && before "$deadline"; do
-        sleep 0.02
-    done
-    if kill -0 "$PID" 2>/dev/null; then
-        fail "Alt+F4: the program is still running after $EXIT_TIMEOUT s"
-        return
-    fi
-    wait "$PID"
-    rc=$?
-    if [ "$rc" -eq 0 ]; then
-        pass "Alt+F4 ends the program in $(since "$started") s with exit code 0"
-    else
-        fail "Alt+F4: exit code $rc"
-    fi
-}
-
 soak() {
     local started end rounds=0 baseline='' last='' peak=0 kb
     started=$(now)
@@ -218,7 +195,7 @@ soak() {
         fail "resident memory $baseline kB after the warm-up, $last kB after round $rounds (peak $peak kB):" \
             "$((last - baseline)) kB grown, more than $GROWTH_LIMIT_KB (or fewer than 2 rounds)"
     fi
-    close_and_check_exit
+    close_and_check_exit "$WINDOW"
 }
 
 # run_soak PROGRAM CAPTION: one program in a subshell with its own display and prefix.

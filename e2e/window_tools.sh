@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Sourced by the end-to-end scripts: timing and the X windows of a program under Wine.
-# Needs DISPLAY (wine_env.sh) and xdotool, xwininfo.
+# Needs DISPLAY (wine_env.sh) and xdotool, xwininfo; close_and_check_exit also needs the
+# sourcing script's pass and fail, EXIT_TIMEOUT, PROGRAM and PID.
 
 WINDOW_TIMEOUT=${WINDOW_TIMEOUT:-20}  # seconds until a window must be there (a cold Wine start is slow)
 
@@ -69,3 +70,35 @@ client_rect() {
     fi
 }
 
+
+# Closes the window, by Alt+F4 or by `taskkill` (both give WM_CLOSE); the process must
+# then end within EXIT_TIMEOUT with exit code 0.
+# Bash reaps its finished children at once and keeps their status for `wait`.
+close_and_check_exit() {  # close_and_check_exit WINDOW [Alt+F4|taskkill]
+    local window=$1 how=${2:-Alt+F4} started deadline rc
+    if [ "$how" = Alt+F4 ]; then
+        xdotool windowfocus "$window"
+        sleep 0.1
+    fi
+    started=$(now)
+    deadline=$(deadline_in "$EXIT_TIMEOUT")
+    if [ "$how" = Alt+F4 ]; then
+        xdotool key alt+F4
+    else
+        wine taskkill /im "$PROGRAM.exe" >/dev/null 2>&1
+    fi
+    while kill -0 "$PID" 2>/dev/null && before "$deadline"; do
+        sleep 0.02
+    done
+    if kill -0 "$PID" 2>/dev/null; then
+        fail "$how: the program is still running after $EXIT_TIMEOUT s"
+        return
+    fi
+    wait "$PID"
+    rc=$?
+    if [ "$rc" -eq 0 ]; then
+        pass "$how ends the program in $(since "$started") s with exit code 0"
+    else
+        fail "$how: exit code $rc after $(since "$started") s"
+    fi
+}
