@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "float_bits.h"
 #include "skeleton/matrix.h"
 
 namespace {
@@ -15,13 +16,6 @@ void ConstantBufferBytes(const Matrix4x4& m, unsigned char bytes[64])
     Matrix4x4 shaderMatrix = MatrixTranspose(m);
     static_assert(sizeof(shaderMatrix) == 64, "one VS_CONSTANT_BUFFER");
     std::memcpy(bytes, &shaderMatrix, 64);
-}
-
-float FloatAt(const unsigned char* bytes, int offset)
-{
-    float value;
-    std::memcpy(&value, bytes + offset, sizeof value);
-    return value;
 }
 
 TEST(ConstantBufferLayout, TranslationLandsAtBytes12_28_44_60)

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "float_bits.h"
 #include "skeleton/cube_geometry.h"
 
 namespace {
@@ -44,17 +45,10 @@ std::vector<unsigned char> TableBytes()
     return bytes;
 }
 
-float FloatAt(const std::vector<unsigned char>& bytes, size_t offset)
-{
-    float value;
-    std::memcpy(&value, bytes.data() + offset, sizeof value);
-    return value;
-}
-
 Vec3 PositionOf(const std::vector<unsigned char>& bytes, int vertex)
 {
     size_t base = RecordSize * (size_t)vertex;
-    return {FloatAt(bytes, base), FloatAt(bytes, base + 4), FloatAt(bytes, base + 8)};
+    return {FloatAt(bytes.data(), base), FloatAt(bytes.data(), base + 4), FloatAt(bytes.data(), base + 8)};
 }
 
 struct Color {
@@ -64,7 +58,8 @@ struct Color {
 Color ColorOf(const std::vector<unsigned char>& bytes, int vertex)
 {
     size_t base = RecordSize * (size_t)vertex + ColorOffset;
-    return {FloatAt(bytes, base), FloatAt(bytes, base + 4), FloatAt(bytes, base + 8), FloatAt(bytes, base + 12)};
+    return {FloatAt(bytes.data(), base), FloatAt(bytes.data(), base + 4), FloatAt(bytes.data(), base + 8),
+            FloatAt(bytes.data(), base + 12)};
 }
 
 // One face as seen from outside: its outward direction, the directions towards its upper

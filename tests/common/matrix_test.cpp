@@ -1,6 +1,7 @@
 // The four-lane matrix operations against the scalar reference, bit for bit, on many
 // seeded random inputs; and the values the transforms of both programs depend on.
 
+#include "float_bits.h"
 #include "matrix_reference.h"
 #include "skeleton/matrix.h"
 
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -18,27 +18,6 @@
 namespace {
 
 const float Infinity = std::numeric_limits<float>::infinity();
-
-uint32_t Bits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float FromBits(uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-std::string Hex(uint32_t bits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", (unsigned)bits);
-    return text;
-}
 
 std::string Describe(const Matrix4x4& m)
 {

@@ -2,6 +2,7 @@
 // operations, and what it leaves out when drawing is off or the constant buffer is missing.
 
 #include "common/matrix_reference.h"
+#include "float_bits.h"
 #include "program_fixture.h"
 
 #include <gtest/gtest.h>
@@ -19,20 +20,6 @@ namespace {
 struct ShaderMatrix {
     float Entries[16];
 };
-
-uint32_t Bits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-std::string Hex(uint32_t bits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", (unsigned)bits);
-    return text;
-}
 
 ShaderMatrix FromBytes(const std::vector<unsigned char>& bytes)
 {
