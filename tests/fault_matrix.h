@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "program_fixture.h"
+#include "scripted_session.h"
 #include "skeleton/platform.h"
 #include "standin/test_control.h"
-
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
 
 namespace FaultMatrix {
 
@@ -97,21 +96,11 @@ inline int RunSession(const FaultCase& fault)
         Standin::Tick();
         Standin::PumpDueMessages();
     });
-    int ticksLeft = SessionTicks;
-    Standin::SetIdleScript([&ticksLeft]() {
-        if (ticksLeft > 0) {
-            --ticksLeft;
-            Standin::Tick();
-            return true;
-        }
-        if (Standin::Window() != NULL) {
-            Standin::PostToWindow(WM_CLOSE, 0, 0);
-            return true;
-        }
-        return false;
-    });
-    char commandLine[] = "";
-    return WinMain(Standin::Instance(), NULL, commandLine, SW_SHOWNORMAL);
+    ScriptedUser user;
+    for (int tick = 0; tick < SessionTicks; ++tick) {
+        user.Then(Standin::Tick);
+    }
+    return user.RunWinMain();
 }
 
 inline int Count(const std::string& name)
