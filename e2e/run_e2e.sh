@@ -99,12 +99,11 @@ hold_key() {  # hold_key KEY SECONDS WINDOW
 start_program() {
     local started
     started=$(now)
-    wine "$EXE" 2>"$SHOTS/wine.log" &
-    PID=$!
-    if WINDOW=$(wait_for_new_window "$CAPTION" ""); then
+    if start_with_window; then
         pass "window \"$CAPTION\" visible $(since "$started") s after start"
     else
         fail "no visible window named \"$CAPTION\" within $WINDOW_TIMEOUT s"
+        sed 's/^/  wine: /' "$SHOTS/wine.log" | tail -n 20
         report_screen start
         return 1
     fi

@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the end-to-end scripts: timing and the X windows of a program under Wine.
-# Needs DISPLAY (wine_env.sh) and xdotool, xwininfo; close_and_check_exit also needs the
-# sourcing script's pass and fail, EXIT_TIMEOUT, PROGRAM and PID.
+# Needs DISPLAY (wine_env.sh) and xdotool, xwininfo; start_with_window needs the sourcing
+# script's EXE, CAPTION and SHOTS; close_and_check_exit its pass and fail, EXIT_TIMEOUT,
+# PROGRAM and PID.
 
 WINDOW_TIMEOUT=${WINDOW_TIMEOUT:-20}  # seconds until a window must be there (a cold Wine start is slow)
 
@@ -36,6 +37,29 @@ wait_for_new_window() {
         sleep 0.05
     done
     return 1
+}
+
+# Starts $EXE under Wine and waits for its main window; sets PID and WINDOW. Wine's
+# errors go to $SHOTS/wine.log.
+# NOTE: once in some dozens of runs on a loaded machine, Wine's process ended within a
+# second of its start, before any window and without a word on stderr. A start that
+# ends that way is reported, with its exit code, and made once more.
+start_with_window() {
+    local attempt started rc
+    for attempt in 1 2; do
+        started=$(now)
+        WINEDEBUG=-all,err+all wine "$EXE" 2>"$SHOTS/wine.log" &
+        PID=$!
+        WINDOW=$(wait_for_new_window "$CAPTION" "") && return 0
+        if kill -0 "$PID" 2>/dev/null || [ "$attempt" = 2 ]; then
+            return 1
+        fi
+        wait "$PID"
+        rc=$?
+        echo "NOTE the program ended $(since "$started") s after its start with exit code $rc and no window; starting it once more"
+        sed 's/^/  wine: /' "$SHOTS/wine.log" | tail -n 20
+        cp "$SHOTS/wine.log" "$SHOTS/wine-first-start.log"
+    done
 }
 
 # Waits until the window $2 named $1 is no longer visible.
