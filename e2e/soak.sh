@@ -155,10 +155,9 @@ round() {  # round N
 soak() {
     local started end rounds=0 baseline='' last='' peak=0 kb
     started=$(now)
-    wine "$EXE" 2>"$SHOTS/wine.log" &
-    PID=$!
-    if ! WINDOW=$(wait_for_new_window "$CAPTION" ""); then
+    if ! start_with_window; then
         fail "no visible window named \"$CAPTION\" within $WINDOW_TIMEOUT s"
+        sed 's/^/  wine: /' "$SHOTS/wine.log" | tail -n 20
         return
     fi
     pass "window visible $(since "$started") s after start"
