@@ -228,24 +228,11 @@ run_session() (
     PROGRAM=$1 CAPTION=$2 KIND=$3
     EXE=$EXE_DIR/$PROGRAM.exe
     SHOTS=$ARTIFACTS/$PROGRAM-$KIND
-    RESULTS=$SHOTS/results
-    rm -rf "$SHOTS"
-    mkdir -p "$SHOTS"
-    : >"$RESULTS"
-    exec >"$SHOTS/log" 2>&1
+    open_session_folder
     local started
     started=$(now)
     echo "== $PROGRAM, $KIND session"
-    if [ ! -f "$EXE" ]; then
-        fail "$EXE does not exist"
-        exit
-    fi
-    # shellcheck source=e2e/wine_env.sh
-    source "$HERE/wine_env.sh"
-    if ! wine_env_start; then
-        fail "cannot set up Xvfb and the Wine prefix"
-        exit
-    fi
+    start_session_environment || exit
     echo "display $DISPLAY, prefix $WINEPREFIX, ready after $(since "$started") s"
     "${KIND}_session"
     # The PNG files stay; the raw screenshots are 3 MB each.
@@ -254,15 +241,10 @@ run_session() (
 )
 
 main() {
-    local started sessions=() pids=() s program caption kind
+    local started sessions=() pids=() folders=() s program caption kind
     started=$(now)
     mkdir -p "$ARTIFACTS"
-    # One prefix for all, made before the sessions start copying it.
-    # shellcheck source=e2e/wine_env.sh
-    (source "$HERE/wine_env.sh" && wine_env_ensure_locale && wine_env_ensure_base_prefix) || {
-        echo "FAIL: cannot prepare the locale and the Wine prefix"
-        exit 1
-    }
+    prepare_sessions
     sessions=("Vestrel|$VESTREL_CAPTION|drawing" "Quorlen|$QUORLEN_CAPTION|drawing"
         "Vestrel|$VESTREL_CAPTION|no3d" "Quorlen|$QUORLEN_CAPTION|no3d"
         # The entry function is the same in both programs: one of them shows it.
@@ -271,20 +253,14 @@ main() {
         IFS='|' read -r program caption kind <<<"$s"
         run_session "$program" "$caption" "$kind" &
         pids+=($!)
+        folders+=("$ARTIFACTS/$program-$kind")
         [ "${E2E_SERIAL:-0}" = 1 ] && wait "${pids[-1]}"
     done
     wait "${pids[@]}"
-    local passed=0 failed=0
-    for s in "${sessions[@]}"; do
-        IFS='|' read -r program caption kind <<<"$s"
-        cat "$ARTIFACTS/$program-$kind/log"
-        passed=$((passed + $(grep -c '^PASS' "$ARTIFACTS/$program-$kind/results")))
-        failed=$((failed + $(grep -c '^FAIL' "$ARTIFACTS/$program-$kind/results")))
-        echo
-    done
+    collect_sessions "${folders[@]}"
     echo "artifacts in $ARTIFACTS; all sessions took $(since "$started") s"
-    echo "e2e: $passed passed, $failed failed"
-    [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
+    echo "e2e: $PASSED passed, $FAILED failed"
+    [ "$FAILED" -eq 0 ] && [ "$PASSED" -gt 0 ]
 }
 
 main

@@ -202,24 +202,11 @@ run_soak() (
     PROGRAM=$1 CAPTION=$2
     EXE=$EXE_DIR/$PROGRAM.exe
     SHOTS=$ARTIFACTS/soak-$PROGRAM
-    RESULTS=$SHOTS/results
-    rm -rf "$SHOTS"
-    mkdir -p "$SHOTS"
-    : >"$RESULTS"
-    exec >"$SHOTS/log" 2>&1
+    open_session_folder
     local thread=off
     [ "${SOAK_CSMT:-0}" = 1 ] && thread=on
     echo "== $PROGRAM, soak of $DURATION s, Direct3D command thread $thread"
-    if [ ! -f "$EXE" ]; then
-        fail "$EXE does not exist"
-        exit
-    fi
-    # shellcheck source=e2e/wine_env.sh
-    source "$HERE/wine_env.sh"
-    if ! wine_env_start; then
-        fail "cannot set up Xvfb and the Wine prefix"
-        exit
-    fi
+    start_session_environment || exit
     if [ "${SOAK_CSMT:-0}" != 1 ] &&
         ! wine reg add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 0 /f >/dev/null 2>&1; then
         fail "cannot switch Wine's Direct3D command thread off"
@@ -229,28 +216,19 @@ run_soak() (
 )
 
 main() {
-    local started pids=() program passed=0 failed=0
+    local started pids=()
     started=$(now)
     mkdir -p "$ARTIFACTS"
-    # shellcheck source=e2e/wine_env.sh
-    (source "$HERE/wine_env.sh" && wine_env_ensure_locale && wine_env_ensure_base_prefix) || {
-        echo "FAIL: cannot prepare the locale and the Wine prefix"
-        exit 1
-    }
+    prepare_sessions
     run_soak Vestrel "$VESTREL_CAPTION" &
     pids+=($!)
     run_soak Quorlen "$QUORLEN_CAPTION" &
     pids+=($!)
     wait "${pids[@]}"
-    for program in Vestrel Quorlen; do
-        cat "$ARTIFACTS/soak-$program/log"
-        passed=$((passed + $(grep -c '^PASS' "$ARTIFACTS/soak-$program/results")))
-        failed=$((failed + $(grep -c '^FAIL' "$ARTIFACTS/soak-$program/results")))
-        echo
-    done
+    collect_sessions "$ARTIFACTS/soak-Vestrel" "$ARTIFACTS/soak-Quorlen"
     echo "artifacts in $ARTIFACTS/soak-*; the soak took $(since "$started") s"
-    echo "soak: $passed passed, $failed failed"
-    [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
+    echo "soak: $PASSED passed, $FAILED failed"
+    [ "$FAILED" -eq 0 ] && [ "$PASSED" -gt 0 ]
 }
 
 main

@@ -2,7 +2,7 @@
 # Sourced by the end-to-end scripts: timing and the X windows of a program under Wine.
 # Needs DISPLAY (wine_env.sh) and xdotool, xwininfo; start_with_window needs the sourcing
 # script's EXE, CAPTION and SHOTS; close_and_check_exit its pass and fail, EXIT_TIMEOUT,
-# PROGRAM and PID.
+# PROGRAM and PID; the session functions at the end HERE, SHOTS, EXE, pass and fail.
 
 WINDOW_TIMEOUT=${WINDOW_TIMEOUT:-20}  # seconds until a window must be there (a cold Wine start is slow)
 
@@ -125,4 +125,53 @@ close_and_check_exit() {  # close_and_check_exit WINDOW [Alt+F4|taskkill]
     else
         fail "$how: exit code $rc after $(since "$started") s"
     fi
+}
+
+# ---- sessions: each in a subshell of its own, with its own display and prefix ----
+
+# Makes the base prefix and the locale once, before the sessions start copying it.
+prepare_sessions() {
+    # shellcheck source=e2e/wine_env.sh
+    (source "$HERE/wine_env.sh" && wine_env_ensure_locale && wine_env_ensure_base_prefix) || {
+        echo "FAIL: cannot prepare the locale and the Wine prefix"
+        exit 1
+    }
+}
+
+# A fresh folder $SHOTS with an empty $SHOTS/results (RESULTS); the rest of the
+# session's output goes to $SHOTS/log.
+open_session_folder() {
+    RESULTS=$SHOTS/results
+    rm -rf "$SHOTS"
+    mkdir -p "$SHOTS"
+    : >"$RESULTS"
+    exec >"$SHOTS/log" 2>&1
+}
+
+# Checks that $EXE exists and starts the session's own Xvfb and Wine prefix.
+start_session_environment() {
+    if [ ! -f "$EXE" ]; then
+        fail "$EXE does not exist"
+        return 1
+    fi
+    # shellcheck source=e2e/wine_env.sh
+    source "$HERE/wine_env.sh"
+    if ! wine_env_start; then
+        fail "cannot set up Xvfb and the Wine prefix"
+        return 1
+    fi
+}
+
+# collect_sessions FOLDER...: prints each session's log and adds up its results in
+# PASSED and FAILED.
+collect_sessions() {
+    local folder
+    PASSED=0
+    FAILED=0
+    for folder in "$@"; do
+        cat "$folder/log"
+        PASSED=$((PASSED + $(grep -c '^PASS' "$folder/results")))
+        FAILED=$((FAILED + $(grep -c '^FAIL' "$folder/results")))
+        echo
+    done
 }
