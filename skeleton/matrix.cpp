@@ -5,18 +5,6 @@
 static float RoundedSin(float angle) { return static_cast<float>(std::sin(static_cast<double>(angle))); }
 static float RoundedCos(float angle) { return static_cast<float>(std::cos(static_cast<double>(angle))); }
 
-// Rows written as whole vectors: the products read them back whole, and a row written
-// lane by lane would make that read wait for four separate stores.
-static Matrix4x4 FromRows(__m128 row0, __m128 row1, __m128 row2, __m128 row3)
-{
-    Matrix4x4 matrix;
-    _mm_storeu_ps(matrix.m[0], row0);
-    _mm_storeu_ps(matrix.m[1], row1);
-    _mm_storeu_ps(matrix.m[2], row2);
-    _mm_storeu_ps(matrix.m[3], row3);
-    return matrix;
-}
-
 Matrix4x4 MatrixIdentity()
 {
     return Matrix4x4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
@@ -27,7 +15,7 @@ Matrix4x4 MatrixRotationX(float angle)
     float s = RoundedSin(angle);
     float c = RoundedCos(angle);
     // -s is s times -1, an exact sign change: a sine of +0 gives -0 here.
-    return FromRows(_mm_setr_ps(1, 0, 0, 0), _mm_setr_ps(0, c, s, 0), _mm_setr_ps(0, s * -1.0f, c, 0),
+    return MatrixFromRows(_mm_setr_ps(1, 0, 0, 0), _mm_setr_ps(0, c, s, 0), _mm_setr_ps(0, s * -1.0f, c, 0),
                     _mm_setr_ps(0, 0, 0, 1));
 }
 
@@ -35,7 +23,7 @@ Matrix4x4 MatrixRotationY(float angle)
 {
     float s = RoundedSin(angle);
     float c = RoundedCos(angle);
-    return FromRows(_mm_setr_ps(c, 0, s * -1.0f, 0), _mm_setr_ps(0, 1, 0, 0), _mm_setr_ps(s, 0, c, 0),
+    return MatrixFromRows(_mm_setr_ps(c, 0, s * -1.0f, 0), _mm_setr_ps(0, 1, 0, 0), _mm_setr_ps(s, 0, c, 0),
                     _mm_setr_ps(0, 0, 0, 1));
 }
 
@@ -48,6 +36,6 @@ Matrix4x4 MatrixPerspectiveFovLH(float fov, float aspect, float nearZ, float far
     float xScale = yScale / aspect;
     float range = farZ / (farZ - nearZ);
     float zOffset = (range * -1.0f) * nearZ;
-    return FromRows(_mm_setr_ps(xScale, 0, 0, 0), _mm_setr_ps(0, yScale, 0, 0), _mm_setr_ps(0, 0, range, 1),
+    return MatrixFromRows(_mm_setr_ps(xScale, 0, 0, 0), _mm_setr_ps(0, yScale, 0, 0), _mm_setr_ps(0, 0, range, 1),
                     _mm_setr_ps(0, 0, zOffset, 0));
 }

@@ -21,6 +21,18 @@ Matrix4x4 MatrixPerspectiveFovLH(float fov, float aspect, float nearZ, float far
 // arithmetic. Unaligned loads and stores throughout: a 32-bit Windows caller only
 // guarantees 4-byte stack alignment, and on aligned data they cost the same.
 
+// A matrix from four row vectors, each written whole: the products read rows back
+// whole, and a row written lane by lane would make that read wait for four stores.
+inline Matrix4x4 MatrixFromRows(__m128 row0, __m128 row1, __m128 row2, __m128 row3)
+{
+    Matrix4x4 matrix;
+    _mm_storeu_ps(matrix.m[0], row0);
+    _mm_storeu_ps(matrix.m[1], row1);
+    _mm_storeu_ps(matrix.m[2], row2);
+    _mm_storeu_ps(matrix.m[3], row3);
+    return matrix;
+}
+
 inline Matrix4x4 MatrixTranslation(float x, float y, float z)
 {
     // Row 3 as one vector: written lane by lane, the whole-row load of the product that
@@ -65,10 +77,5 @@ inline Matrix4x4 MatrixTranspose(const Matrix4x4& m)
     __m128 r2 = _mm_loadu_ps(m.m[2]);
     __m128 r3 = _mm_loadu_ps(m.m[3]);
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    Matrix4x4 t;
-    _mm_storeu_ps(t.m[0], r0);
-    _mm_storeu_ps(t.m[1], r1);
-    _mm_storeu_ps(t.m[2], r2);
-    _mm_storeu_ps(t.m[3], r3);
-    return t;
+    return MatrixFromRows(r0, r1, r2, r3);
 }

@@ -26,7 +26,7 @@ struct Call {
 void Reset();
 
 const std::vector<Call>& Journal();
-// Call names in order, optionally only those for which keep() is true.
+// Call names in order.
 std::vector<std::string> JournalNames();
 std::vector<const Call*> CallsNamed(const std::string& name);
 void ClearJournal();

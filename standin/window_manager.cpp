@@ -458,24 +458,6 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg)
     return result;
 }
 
-BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
-    long long fault;
-    if (Enter("PostMessageA", Join({Handle(hWnd), MessageArg(Msg), Arg((unsigned long long)wParam),
-                                    Arg((long long)lParam)}),
-              &fault)) {
-        Leave(fault);
-        return (BOOL)fault;
-    }
-    if (!IsOurWindow(hWnd)) {
-        Leave(FALSE);
-        return FALSE;
-    }
-    PostToWindow(Msg, wParam, lParam);
-    Leave(TRUE);
-    return TRUE;
-}
-
 void WINAPI PostQuitMessage(int nExitCode)
 {
     long long fault;
