@@ -13,6 +13,10 @@ jobs=$(nproc)
 
 step() { printf '\n==== %s ====\n' "$*"; }
 
+step "the walkthrough's code excerpts against the sources"
+python3 docs/check_excerpts_test.py
+python3 docs/check_excerpts.py docs/walkthrough.md
+
 step "native build and tests"
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
