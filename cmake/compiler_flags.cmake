@@ -9,7 +9,7 @@ if(MSVC)
   add_compile_options(/W4 /WX /fp:precise)
   # NOTE: since Visual Studio 2022 /fp:precise no longer contracts a * b + c into a fused
   # multiply-add (that takes /fp:contract), so /fp:precise alone keeps products and sums
-  # unfused, as -ffp-contract=off does below.
+  # unfused, as -ffp-contract=off does below (and SSE2 has no fused instruction anyway).
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     add_compile_options(/arch:SSE2)
   endif()
