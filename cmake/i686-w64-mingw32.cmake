@@ -1,4 +1,4 @@
-# Debian's mingw-w64 cross compilers for 32-bit Windows.
+# The mingw-w64 cross compilers for 32-bit Windows, found by name on the PATH.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
@@ -13,10 +13,13 @@ else()
 endif()
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Debian's sysroot; elsewhere the compilers find their own.
+if(EXISTS /usr/i686-w64-mingw32)
+  set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+  set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+  set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+  set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+endif()
 
 # Cross-built test programs run under Wine.
 find_program(WINE_PROGRAM wine)

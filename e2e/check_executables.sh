@@ -1,19 +1,23 @@
 #!/bin/bash
 # Checks the two Windows executables as files, without running them.
 #
-#   e2e/check_executables.sh [BUILD_DIR]    (default: build/win32)
+#   e2e/check_executables.sh [BUILD_DIR [PRESET]]  (default: build/win32, and the preset
+#                                                    named as BUILD_DIR's last folder)
 #
 # For Vestrel.exe and Quorlen.exe in BUILD_DIR: PE32 for i386, GUI subsystem; one resource
 # only, the manifest (type 24, id 1) asking for asInvoker without uiAccess; imports from
-# KERNEL32, msvcrt, USER32, GDI32 and d3d11 and no other DLL (no libgcc, libstdc++ or
-# winpthread). Then the rebuild identity: two fresh builds from the same sources in two
-# directories give the same bytes. Prints sizes and import lists.
+# KERNEL32, msvcrt, USER32, GDI32 and d3d11 and no other DLL (no compiler runtime such as
+# libgcc, libstdc++, winpthread, libc++ or libunwind). Then the rebuild identity: two fresh
+# builds with PRESET from the same sources in two directories give the same bytes.
+# Prints sizes and import lists: those differ from compiler to compiler (which CRT and
+# KERNEL32 functions the start-up code and the optimiser call), so they are not checked.
 # E2E_SKIP_REBUILD=1 leaves out the two builds.
 
 set -u
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(dirname "$HERE")
 BUILD_DIR=${1:-$ROOT/build/win32}
+PRESET=${2:-$(basename "$BUILD_DIR")}
 PROGRAMS=(Vestrel Quorlen)
 # Besides the system's own DLLs, the C runtime: mingw-w64 links against msvcrt.
 ALLOWED_DLLS="kernel32.dll msvcrt.dll user32.dll gdi32.dll d3d11.dll"
@@ -79,18 +83,18 @@ check_file() {
     else
         fail "$name imports:${unexpected:+ unexpected$unexpected}${missing:+; missing$missing}"
     fi
-    if grep -qiE '^(libgcc|libstdc\+\+|libwinpthread)' <<<"$dlls"; then
+    if grep -qiE '^(libgcc|libstdc\+\+|libwinpthread|libc\+\+|libunwind)' <<<"$dlls"; then
         fail "$name needs a compiler runtime DLL"
     fi
 }
 
-# Two configurations of the win32 preset in two fresh directories, same sources.
+# Two configurations of PRESET in two fresh directories, same sources.
 check_rebuild_identity() {
     local work dir program started
     work=$(mktemp -d "${TMPDIR:-/tmp}/cube-demos-rebuild.XXXXXX") || return 1
     started=$(date +%s)
     for dir in first second; do
-        if ! { cmake --preset win32 -S "$ROOT" -B "$work/$dir" &&
+        if ! { cmake --preset "$PRESET" -S "$ROOT" -B "$work/$dir" &&
             cmake --build "$work/$dir" --target "${PROGRAMS[@]}" --parallel; } >"$work/$dir.log" 2>&1; then
             fail "build in $work/$dir failed:"
             tail -20 "$work/$dir.log"
@@ -124,7 +128,7 @@ for program in "${PROGRAMS[@]}"; do
     fi
 done
 if [ "${E2E_SKIP_REBUILD:-0}" != 1 ]; then
-    echo "== rebuild identity"
+    echo "== rebuild identity ($PRESET)"
     check_rebuild_identity
 fi
 echo "executables: $PASSED passed, $FAILED failed"

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make python3 locales
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev valgrind
-  g++-mingw-w64-i686
+  g++-mingw-w64-i686 clang lld
   wine wine32:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1:i386
   xvfb xauth xdotool imagemagick icoutils x11-apps x11-utils
 )

@@ -43,6 +43,9 @@ enum DXGI_FORMAT {
     DXGI_FORMAT_R8G8B8A8_UNORM = 28,
     DXGI_FORMAT_R32_FLOAT = 41,
     DXGI_FORMAT_D32_FLOAT = 40,
+    // As in the real header: every 32-bit value is a DXGI_FORMAT, so the formats
+    // left out of this subset (87, B8G8R8A8_UNORM, say) still compare as themselves.
+    DXGI_FORMAT_FORCE_UINT = 0xffffffff,
 };
 
 enum DXGI_MODE_SCANLINE_ORDER { DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED = 0 };
