@@ -62,7 +62,7 @@ fi
 echo
 echo "Median ns per operation; ratios min median max over $REPETITIONS interleaved repetitions."
 echo "Targets: ours / limit <= 1.10 and ours / glm's best <= 0.90 (medians)."
-printf '%-6s | %-20s | %5s | %5s | %8s | %-14s | %-14s | %s\n' build regime ours limit "glm best" \
-    "ours / limit" "ours / glm best" targets
+printf '%-6s | %-20s | %5s | %5s | %8s | %-14s | %-14s | %-6s | %s\n' build regime ours limit "glm best" \
+    "ours / limit" "ours / glm" "<=1.10" "<=0.90"
 cat "$cells"
 exit $status

@@ -1,17 +1,17 @@
-// MatrixMultiply and MatrixTranspose timed beside glm's configurations and the limit (a
-// plain hand-written SSE2 kernel with the same pairing), in two regimes: a dependent
-// chain (latency) and 1,024 independent operations (throughput). The same program is
-// built natively and as the shipped i686 build run under Wine, where Google Benchmark
-// is not available.
+// MatrixMultiply and MatrixTranspose timed beside glm's configurations and the limit
+// (plain hand-written SSE2 kernels with the same pairing, side_limit.cpp), in two
+// regimes: a dependent chain (latency) and 1,024 independent operations (throughput).
+// The same program is built natively and as the shipped i686 build run under Wine,
+// where Google Benchmark is not available.
 //
 //   product_timing [--repetitions N] [--sample-ms MS]     (defaults 31 and 10)
 //
 // Each repetition runs every side once in every regime, the sides in a new random order,
 // so that each ratio compares runs made moments apart; a side's sample is the fastest of
-// five runs of about 2 ms. Reported: the median time per
-// operation of each side, and ours / limit and ours / glm's best (the fastest glm
+// five runs of about 2 ms. Reported: the median time per operation of each side, and
+// ours / limit and ours / glm's best (the fastest limit kernel and the fastest glm
 // configuration of that repetition) as min, median and max over the repetitions. The
-// lines starting with "cell" are the summary bench/run_benchmarks.sh puts together.
+// lines starting with "cell" are the summary that bench/product_timing.sh puts together.
 // Exits non-zero only when a side computes other matrices than ours.
 #include <algorithm>
 #include <chrono>
@@ -26,7 +26,8 @@
 #include "bench/product_timing/regimes.h"
 
 TimedSide OurSide();
-TimedSide LimitSide();
+TimedSide LimitShufpsSide();
+TimedSide LimitPshufdSide();
 TimedSide GlmPlainSide();
 TimedSide GlmIntrinsicsSide();
 TimedSide GlmAlignedSide();
@@ -41,9 +42,22 @@ const char* const BuildName = "i686";
 const char* const BuildName = "x86-64";
 #endif
 
-const double MultiplyLimitTarget = 1.10;
+const double LimitTarget = 1.10;
 const double GlmTarget = 0.90;
 const int RunsPerSample = 5;
+// Where the groups of sides begin: ours is side 0.
+const int FirstLimit = 1;
+const int FirstGlm = 3;
+
+// The fastest side of [first, last) in repetition r.
+double Fastest(const std::vector<std::vector<double>>& times, int first, int last, int r)
+{
+    double fastest = times[first][r];
+    for (int s = first + 1; s < last; ++s) {
+        fastest = std::min(fastest, times[s][r]);
+    }
+    return fastest;
+}
 
 struct Regime {
     const char* Name;
@@ -177,11 +191,13 @@ int main(int argc, char** argv)
     }
 
     SetOperands();
-    // Ours first, then the limit, then glm's configurations (the best of which counts).
-    std::vector<TimedSide> sides = {OurSide(), LimitSide(), GlmPlainSide(), GlmIntrinsicsSide(), GlmAlignedSide()};
+    // Ours first, then the limit's kernels, then glm's configurations; of each group the
+    // fastest in a repetition counts.
+    std::vector<TimedSide> sides = {OurSide(),      LimitShufpsSide(),   LimitPshufdSide(),
+                                    GlmPlainSide(), GlmIntrinsicsSide(), GlmAlignedSide()};
     const int sideCount = (int)sides.size();
     for (int s = 0; s < sideCount; ++s) {
-        if (!DoesOurWork(sides[s], s < 2)) {
+        if (!DoesOurWork(sides[s], s < FirstGlm)) {
             std::fprintf(stderr, "the sides would not measure the same work\n");
             return 1;
         }
@@ -218,26 +234,24 @@ int main(int argc, char** argv)
             std::printf("  %s %.2f", sides[s].Name, SpreadOf(times[g][s]).Median);
         }
         std::printf("\n");
-        std::vector<double> glmBest, toLimit, toGlmBest;
+        std::vector<double> limitBest, glmBest, toLimit, toGlmBest;
         for (int r = 0; r < repetitions; ++r) {
-            double best = times[g][2][r];
-            for (int s = 3; s < sideCount; ++s) {
-                best = std::min(best, times[g][s][r]);
-            }
-            glmBest.push_back(best);
-            toLimit.push_back(times[g][0][r] / times[g][1][r]);
-            toGlmBest.push_back(times[g][0][r] / best);
+            limitBest.push_back(Fastest(times[g], FirstLimit, FirstGlm, r));
+            glmBest.push_back(Fastest(times[g], FirstGlm, sideCount, r));
+            toLimit.push_back(times[g][0][r] / limitBest.back());
+            toGlmBest.push_back(times[g][0][r] / glmBest.back());
         }
         Spread limit = SpreadOf(toLimit), glm = SpreadOf(toGlmBest);
-        bool met = limit.Median <= MultiplyLimitTarget && glm.Median <= GlmTarget;
+        const char* limitVerdict = limit.Median <= LimitTarget ? "met" : "MISSED";
+        const char* glmVerdict = glm.Median <= GlmTarget ? "met" : "MISSED";
         std::printf("  ours / limit    min %.2f  median %.2f  max %.2f   (target median <= %.2f)\n", limit.Min,
-                    limit.Median, limit.Max, MultiplyLimitTarget);
+                    limit.Median, limit.Max, LimitTarget);
         std::printf("  ours / glm best min %.2f  median %.2f  max %.2f   (target median <= %.2f)\n", glm.Min,
                     glm.Median, glm.Max, GlmTarget);
-        std::printf("cell | %-6s | %-20s | %5.2f | %5.2f | %5.2f | %4.2f %4.2f %4.2f | %4.2f %4.2f %4.2f | %s\n",
-                    BuildName, regime.Name, SpreadOf(times[g][0]).Median, SpreadOf(times[g][1]).Median,
+        std::printf("cell | %-6s | %-20s | %5.2f | %5.2f | %8.2f | %4.2f %4.2f %4.2f | %4.2f %4.2f %4.2f | %-6s | %s\n",
+                    BuildName, regime.Name, SpreadOf(times[g][0]).Median, SpreadOf(limitBest).Median,
                     SpreadOf(glmBest).Median, limit.Min, limit.Median, limit.Max, glm.Min, glm.Median, glm.Max,
-                    met ? "met" : "MISSED");
+                    limitVerdict, glmVerdict);
     }
     return 0;
 }

@@ -1,7 +1,8 @@
-// The limit: a plain hand-written SSE2 product with the same pairing as ours, on aligned
-// data, so that the multiplies can take b's rows straight from memory and a row of the
-// product needs only the row of a, its broadcasts and two partial sums in registers
-// (i686 has eight). Its results are ours bit for bit; the main checks that.
+// The limit: plain hand-written SSE2 products with the same pairing as ours, on a matrix
+// of four vector registers, row after row. Two of them, because which broadcast is faster
+// depends on the build: pshufd needs no copy of the row, shufps needs one but leaves GCC
+// less room to spill on i686. The limit of a run is the faster one. Their results are
+// ours bit for bit; the main checks that.
 #include <emmintrin.h>
 
 #include "bench/product_timing/regimes.h"
@@ -12,6 +13,20 @@ struct alignas(16) LimitMatrix {
     __m128 Row[4];
 };
 
+// Lane i of row in all four lanes, with shufps or with pshufd.
+template <int Lane>
+struct WithShufps {
+    static __m128 Of(__m128 row) { return _mm_shuffle_ps(row, row, _MM_SHUFFLE(Lane, Lane, Lane, Lane)); }
+};
+template <int Lane>
+struct WithPshufd {
+    static __m128 Of(__m128 row)
+    {
+        return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(row), _MM_SHUFFLE(Lane, Lane, Lane, Lane)));
+    }
+};
+
+template <template <int> class Broadcast>
 struct LimitOps {
     using Matrix = LimitMatrix;
 
@@ -20,10 +35,8 @@ struct LimitOps {
         Matrix p;
         for (int r = 0; r < 4; ++r) {
             __m128 row = a.Row[r];
-            __m128 even = _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(row, row, 0x00), b.Row[0]),
-                                     _mm_mul_ps(_mm_shuffle_ps(row, row, 0xAA), b.Row[2]));
-            __m128 odd = _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(row, row, 0x55), b.Row[1]),
-                                    _mm_mul_ps(_mm_shuffle_ps(row, row, 0xFF), b.Row[3]));
+            __m128 even = _mm_add_ps(_mm_mul_ps(Broadcast<0>::Of(row), b.Row[0]), _mm_mul_ps(Broadcast<2>::Of(row), b.Row[2]));
+            __m128 odd = _mm_add_ps(_mm_mul_ps(Broadcast<1>::Of(row), b.Row[1]), _mm_mul_ps(Broadcast<3>::Of(row), b.Row[3]));
             p.Row[r] = _mm_add_ps(even, odd);
         }
         return p;
@@ -49,4 +62,5 @@ struct LimitOps {
 
 }  // namespace
 
-TimedSide LimitSide() { return Regimes<LimitOps>::Side("limit"); }
+TimedSide LimitShufpsSide() { return Regimes<LimitOps<WithShufps>>::Side("limit shufps"); }
+TimedSide LimitPshufdSide() { return Regimes<LimitOps<WithPshufd>>::Side("limit pshufd"); }
