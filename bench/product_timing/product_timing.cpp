@@ -64,13 +64,13 @@ struct Regime {
     void (*TimedSide::*Run)(long rounds);
     int OperationsPerRound;
 };
-const Regime Regimes_[] = {
+const Regime AllRegimes[] = {
     {"multiply latency", &TimedSide::MultiplyChain, ChainLength},
     {"multiply throughput", &TimedSide::MultiplyIndependent, IndependentCount},
     {"transpose latency", &TimedSide::TransposeChain, ChainLength},
     {"transpose throughput", &TimedSide::TransposeIndependent, IndependentCount},
 };
-const int RegimeCount = sizeof Regimes_ / sizeof Regimes_[0];
+const int RegimeCount = sizeof AllRegimes / sizeof AllRegimes[0];
 
 void SetOperands()
 {
@@ -208,7 +208,7 @@ int main(int argc, char** argv)
     std::vector<std::vector<long>> rounds(RegimeCount, std::vector<long>(sideCount));
     for (int g = 0; g < RegimeCount; ++g) {
         for (int s = 0; s < sideCount; ++s) {
-            rounds[g][s] = CalibratedRounds(sides[s], Regimes_[g], sampleSeconds);
+            rounds[g][s] = CalibratedRounds(sides[s], AllRegimes[g], sampleSeconds);
         }
     }
     std::mt19937 shuffler(14);
@@ -220,7 +220,7 @@ int main(int argc, char** argv)
             }
             std::shuffle(order.begin(), order.end(), shuffler);
             for (int s : order) {
-                times[g][s].push_back(NanosecondsPerOperation(sides[s], Regimes_[g], rounds[g][s]));
+                times[g][s].push_back(NanosecondsPerOperation(sides[s], AllRegimes[g], rounds[g][s]));
             }
         }
     }
@@ -228,7 +228,7 @@ int main(int argc, char** argv)
     std::printf("%s build, %d interleaved repetitions of about %.0f ms per side and regime\n", BuildName, repetitions,
                 sampleSeconds * 1000);
     for (int g = 0; g < RegimeCount; ++g) {
-        const Regime& regime = Regimes_[g];
+        const Regime& regime = AllRegimes[g];
         std::printf("\n%s, median ns per operation:", regime.Name);
         for (int s = 0; s < sideCount; ++s) {
             std::printf("  %s %.2f", sides[s].Name, SpreadOf(times[g][s]).Median);
