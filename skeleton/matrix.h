@@ -43,10 +43,10 @@ inline Matrix4x4 MatrixTranslation(float x, float y, float z)
 }
 
 // Lane i of row, in all four lanes; the lanes are only moved, never converted. shufps
-// rather than pshufd: with pshufd GCC makes all sixteen broadcasts of a product before
-// its first multiply, which on i686's eight vector registers spills them to the stack
-// (35 stack accesses per product, 1.3 times the time); with shufps it finishes each
-// row before the next and keeps b's rows in registers or as memory operands.
+// rather than pshufd: with pshufd GCC makes most of a product's sixteen broadcasts well
+// ahead of their multiplies, and on i686's eight vector registers spills them to the
+// stack (29 stack accesses per product, 1.3 times the time); with shufps it finishes
+// each row before the next and keeps b's rows in registers or as memory operands.
 template <int Lane>
 inline __m128 BroadcastLane(__m128 row)
 {
