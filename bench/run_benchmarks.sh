@@ -2,7 +2,9 @@
 # Every measurement of bench/ in one go:
 #   1. the native preset built in Release into build/bench (its own directory, so that
 #      the everyday build/native keeps its build type);
-#   2. the matrix benchmarks and both paint benchmarks, ours beside glm (medians of 5);
+#   2. the matrix benchmarks and both paint benchmarks, ours beside glm (medians of 5),
+#      and the four cells of the product (two regimes, x86-64 and the shipped i686 build
+#      under Wine) beside the limit and glm (bench/product_timing.sh);
 #   3. instructions per paint under callgrind (bench/count_instructions.sh);
 #   4. when Wine, Xvfb and mingw-w64 are there: the win32 preset built into build/win32
 #      and both programs measured under Wine (bench/wine_paint_rate.sh).
@@ -28,13 +30,16 @@ echo "$(c++ --version | head -1); $(valgrind --version 2>/dev/null); $(wine --ve
 step "native Release build ($BUILD)"
 cmake --preset native -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
 cmake --build "$BUILD" -j "$jobs" --target matrix_benchmarks vestrel_paint_benchmarks quorlen_paint_benchmarks \
-    vestrel_paint_loop quorlen_paint_loop >/dev/null || exit 1
+    vestrel_paint_loop quorlen_paint_loop product_timing >/dev/null || exit 1
 
 for program in matrix_benchmarks vestrel_paint_benchmarks quorlen_paint_benchmarks; do
     step "$program"
     "$BUILD/bench/$program" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
         --benchmark_report_aggregates_only=true "$@" || status=1
 done
+
+step "MatrixMultiply and MatrixTranspose beside the limit and glm, x86-64 and i686 (bench/product_timing.sh)"
+bash "$HERE/product_timing.sh" || status=1
 
 step "instructions per paint (callgrind)"
 bash "$HERE/count_instructions.sh" "$BUILD" || status=1

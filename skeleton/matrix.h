@@ -42,31 +42,38 @@ inline Matrix4x4 MatrixTranslation(float x, float y, float z)
     return t;
 }
 
-// Lane i of row, in all four lanes. pshufd copies and broadcasts in one instruction,
-// where shufps would need a copy first; the lanes are only moved, never converted.
+// Lane i of row, in all four lanes; the lanes are only moved, never converted. shufps
+// rather than pshufd: with pshufd GCC makes most of a product's sixteen broadcasts well
+// ahead of their multiplies, and on i686's eight vector registers spills them to the
+// stack (29 stack accesses per product, 1.3 times the time); with shufps it finishes
+// each row before the next and keeps b's rows in registers or as memory operands.
 template <int Lane>
 inline __m128 BroadcastLane(__m128 row)
 {
-    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(row), _MM_SHUFFLE(Lane, Lane, Lane, Lane)));
+    return _mm_shuffle_ps(row, row, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
 }
 
-// a x b: the transform a acts on a vector first, then b.
+// One row of a product: row x b, as (row0*b0 + row2*b2) + (row1*b1 + row3*b3) lane by
+// lane. The pairing is part of the result; a left-to-right sum gives other bits.
+inline __m128 ProductRow(__m128 row, __m128 b0, __m128 b1, __m128 b2, __m128 b3)
+{
+    __m128 even = _mm_add_ps(_mm_mul_ps(BroadcastLane<0>(row), b0), _mm_mul_ps(BroadcastLane<2>(row), b2));
+    __m128 odd = _mm_add_ps(_mm_mul_ps(BroadcastLane<1>(row), b1), _mm_mul_ps(BroadcastLane<3>(row), b3));
+    return _mm_add_ps(even, odd);
+}
+
+// a x b: the transform a acts on a vector first, then b. A call per row rather than a
+// loop: at -O2 GCC keeps the loop, and a chain of products then takes 1.7 times as long.
 inline Matrix4x4 MatrixMultiply(const Matrix4x4& a, const Matrix4x4& b)
 {
     __m128 b0 = _mm_loadu_ps(b.m[0]);
     __m128 b1 = _mm_loadu_ps(b.m[1]);
     __m128 b2 = _mm_loadu_ps(b.m[2]);
     __m128 b3 = _mm_loadu_ps(b.m[3]);
-    Matrix4x4 p;
-    for (int r = 0; r < 4; ++r) {
-        // Row r of the product: (a0*b0 + a2*b2) + (a1*b1 + a3*b3), lane by lane. The
-        // pairing is part of the result; a left-to-right sum gives other bits.
-        __m128 row = _mm_loadu_ps(a.m[r]);
-        __m128 even = _mm_add_ps(_mm_mul_ps(BroadcastLane<0>(row), b0), _mm_mul_ps(BroadcastLane<2>(row), b2));
-        __m128 odd = _mm_add_ps(_mm_mul_ps(BroadcastLane<1>(row), b1), _mm_mul_ps(BroadcastLane<3>(row), b3));
-        _mm_storeu_ps(p.m[r], _mm_add_ps(even, odd));
-    }
-    return p;
+    return MatrixFromRows(ProductRow(_mm_loadu_ps(a.m[0]), b0, b1, b2, b3),
+                          ProductRow(_mm_loadu_ps(a.m[1]), b0, b1, b2, b3),
+                          ProductRow(_mm_loadu_ps(a.m[2]), b0, b1, b2, b3),
+                          ProductRow(_mm_loadu_ps(a.m[3]), b0, b1, b2, b3));
 }
 
 inline Matrix4x4 MatrixTranspose(const Matrix4x4& m)
