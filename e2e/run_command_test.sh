@@ -116,7 +116,9 @@ check_run() {
         return
     fi
     pass "built and opened the window \"$CAPTION\" in $(since "$started") s"
-    client=$(client_rect "$WINDOW")
+    # Wine leaves a managed window's frame to the window manager, and Xvfb has none: the
+    # whole X window is the client area.
+    client=$(window_rect "$WINDOW")
     sleep 1.5
     shoot first
     if output=$(picture scene "$SHOTS/first.xwd" "$client" --clear-border 2>&1); then
