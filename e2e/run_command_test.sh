@@ -72,11 +72,16 @@ refused() {
     output=$(as_new_user "$display" "${COMMAND[@]}" 2>&1)
     rc=$?
     echo "$output" | sed 's/^/  | /'
-    if [ "$rc" -ne 0 ] && grep -qF "$expected" <<<"$output" && [ ! -e "$CLONE/build" ]; then
+    local problems=()
+    [ "$rc" -ne 0 ] || problems+=("exit code 0")
+    grep -qF "$expected" <<<"$output" || problems+=("no \"$expected\" in the output")
+    [ ! -e "$CLONE/build" ] || problems+=("build/ was made")
+    if [ ${#problems[@]} -eq 0 ]; then
         pass "$name: exit code $rc, \"$expected\", nothing built"
     else
-        fail "$name: exit code $rc (expected non-zero), message \"$expected\" $(grep -qF "$expected" <<<"$output" || echo not) shown, build/ $([ -e "$CLONE/build" ] || echo not) made"
+        fail "$name: $(printf '%s; ' "${problems[@]}" | sed 's/; $//')"
     fi
+    rm -rf "$CLONE/build"
 }
 
 check_help() {
@@ -99,6 +104,20 @@ shoot() {  # shoot NAME: the screen, as NAME.xwd (kept as NAME.png of the window
     picture save "$SHOTS/$1.xwd" "$(window_rect "$WINDOW")" "$SHOTS/$1.png"
 }
 
+# Waits for a visible window whose name starts with the program's while the command runs;
+# prints its id. The whole caption is checked after, so a wrong code page shows as such.
+wait_for_program_window() {
+    local deadline id
+    deadline=$(deadline_in "$WINDOW_TIMEOUT")
+    while before "$deadline"; do
+        id=$(xdotool search --onlyvisible --name "^$PROGRAM" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        kill -0 "$PID" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
 check_run() {
     local started output client
     # shellcheck source=e2e/wine_env.sh
@@ -110,12 +129,18 @@ check_run() {
     started=$(now)
     as_new_user "$DISPLAY" "${COMMAND[@]}" >"$SHOTS/run.log" 2>&1 &
     PID=$!
-    if ! WINDOW=$(wait_for_new_window "$CAPTION" ""); then
-        fail "no window named \"$CAPTION\" within $WINDOW_TIMEOUT s; the command's last lines:"
+    if ! WINDOW=$(wait_for_program_window); then
+        fail "no window of $PROGRAM within $WINDOW_TIMEOUT s; the command's last lines:"
         tail -n 30 "$SHOTS/run.log" | sed 's/^/  | /'
         return
     fi
-    pass "built and opened the window \"$CAPTION\" in $(since "$started") s"
+    local name
+    name=$(xdotool getwindowname "$WINDOW")
+    if [ "$name" = "$CAPTION" ]; then
+        pass "built and opened the window \"$CAPTION\" in $(since "$started") s"
+    else
+        fail "the window's caption reads \"$name\", not \"$CAPTION\" (the ANSI code page is not Windows-1250)"
+    fi
     # Wine leaves a managed window's frame to the window manager, and Xvfb has none: the
     # whole X window is the client area.
     client=$(window_rect "$WINDOW")
