@@ -60,6 +60,11 @@ if [ -n "${LC_ALL:-}" ]; then
   unset LC_ALL
 fi
 export LC_CTYPE=cs_CZ.UTF-8
+# NOTE: Wine finds no language in a C locale (C.UTF-8 included) and then speaks the
+# LC_CTYPE one, Czech; a plain C for LC_MESSAGES keeps its messages in English.
+case "${LC_MESSAGES:-${LANG:-C}}" in
+  C|C.*|POSIX) export LC_MESSAGES=C ;;
+esac
 if ! locale -a 2>/dev/null | grep -qix 'cs_CZ\.utf-\?8'; then
   echo "run-program.sh: the cs_CZ.UTF-8 locale is missing, so the caption's Polish letters will not show" \
     "(bash scripts/install-deps.sh, as root)" >&2
