@@ -4,7 +4,7 @@
 # executables, the end-to-end runs, the README's run command in a fresh clone, and a short
 # soak on a real Direct3D 11 under Wine.
 #   bash scripts/run-tests.sh            (JOBS=N: N compile and test jobs; default: all cores)
-# Each step's whole output goes to build/logs/<step>.log; the terminal shows one line per
+# Each step's whole output goes to build/logs/<number>-<function>.log; the terminal shows one line per
 # step, a line every 30 s while a step runs, the tail of a failed step's log, and a summary.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -57,13 +57,12 @@ HEARTBEAT=30   # seconds between the progress lines of a running step
 TAIL_LINES=40  # lines of a failed step's log shown here
 
 now() { date +%s; }
-slug() { tr -c 'a-zA-Z0-9\n' '-' <<<"$1" | tr -s '-' | cut -c1-60; }
 
 # run_step NUMBER NAME FUNCTION: runs the step, its output to its log, with a progress line
 # (the log's last line) every HEARTBEAT seconds; returns the step's status.
 run_step() {
   local number=$1 name=$2 function=$3 log pid started last=0 elapsed status
-  log=$LOGS/$(printf '%02d' "$number")-$(slug "$name").log
+  log=$LOGS/$(printf '%02d' "$number")-$function.log
   STEP_LOG=$log
   echo "==== $number/${#STEPS[@]} $name   (log: ${log#"$ROOT"/})"
   started=$(now)
