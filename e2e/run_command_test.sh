@@ -34,7 +34,7 @@ CLONE=$WORK/clone
 FRESH_HOME=$WORK/home
 cleanup() {
     local prefix
-    for prefix in "$FRESH_HOME"/.cache/cube-demos/wineprefix-*/; do
+    for prefix in "$FRESH_HOME"/.cache/cube-demos/wineprefix*/; do
         [ -d "$prefix" ] && WINEPREFIX=${prefix%/} wineserver -k 2>/dev/null
     done
     if [ -n "${WINE_ENV_XVFB_PID:-}" ]; then
