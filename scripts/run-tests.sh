@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native suite on the stand-in platform (plain
 # and under the sanitizers), the cross-built tests under Wine, the checks of the two
-# executables, the end-to-end runs, the README's run command in a fresh clone, and a short
-# soak on a real Direct3D 11 under Wine.
+# executables and of a manifest edit, the end-to-end runs, the README's run command in a
+# fresh clone, and a short soak on a real Direct3D 11 under Wine.
 #   bash scripts/run-tests.sh            (JOBS=N: N compile and test jobs; default: all cores)
-# Each step's whole output goes to build/logs/<number>-<function>.log; the terminal shows one line per
-# step, a line every 30 s while a step runs, the tail of a failed step's log, and a summary.
+# Each step's whole output goes to build/logs/<number>-<function>.log; the terminal shows a
+# line per step, a line every 30 s while a step runs, a failed step's log tail, a summary.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 ROOT=$PWD
@@ -59,7 +59,8 @@ TAIL_LINES=40  # lines of a failed step's log shown here
 now() { date +%s; }
 
 # run_step NUMBER NAME FUNCTION: runs the step, its output to its log, with a progress line
-# (the log's last line) every HEARTBEAT seconds; returns the step's status.
+# (the log's last line) every HEARTBEAT seconds; returns the step's status. The step runs
+# under set -e, so its first failing command ends it.
 run_step() {
   local number=$1 name=$2 function=$3 log pid started last=0 elapsed status
   log=$LOGS/$(printf '%02d' "$number")-$function.log
