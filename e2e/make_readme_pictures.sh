@@ -95,8 +95,10 @@ animation() (
     rect=$(window_rect "$window")
     xdotool windowfocus "$window"
     sleep "$SETTLE"
-    FRAME_GAP=${program^^}_FRAME_GAP
-    FRAME_GAP=${!FRAME_GAP}
+    case "$program" in
+    Vestrel) FRAME_GAP=$VESTREL_FRAME_GAP ;;
+    Quorlen) FRAME_GAP=$QUORLEN_FRAME_GAP ;;
+    esac
     capture &
     capturer=$!
     "${program,,}_moves"
