@@ -12,6 +12,12 @@ else()
   set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++)
 endif()
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+foreach(tool ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} ${CMAKE_RC_COMPILER})
+  find_program(tool_path_${tool} ${tool} NO_CACHE)
+  if(NOT tool_path_${tool})
+    message(FATAL_ERROR "${tool} not found: install g++-mingw-w64-i686 (bash scripts/install-deps.sh, as root)")
+  endif()
+endforeach()
 
 # Debian's sysroot; elsewhere the compilers find their own.
 if(EXISTS /usr/i686-w64-mingw32)

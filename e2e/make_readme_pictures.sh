@@ -1,44 +1,123 @@
 #!/bin/bash
-# Makes docs/vestrel.png and docs/quorlen.png: screenshots of the running programs,
-# window frame and caption included, taken under Wine on a virtual display.
+# Makes docs/vestrel.gif and docs/quorlen.gif: animations of the running programs, window
+# frame and caption included, made of consecutive screenshots taken under Wine on a virtual
+# display and played back at the pace they were taken. Vestrel's shows one whole turn;
+# Quorlen's shows Down bringing the grid closer, Up moving it away, and Down again.
 #
 #   e2e/make_readme_pictures.sh [DIR_WITH_EXES]    (default: build/win32)
+#
+# Each animation must stay within MAX_BYTES (1 MB); the script fails when one does not.
 
 set -u
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(dirname "$HERE")
 EXE_DIR=${1:-$ROOT/build/win32}
-# Seconds after the window appears, a moment into the animation.
-SETTLE=2
+SETTLE=1.5          # seconds after the window appears: the first frames are drawn
+# Seconds between two screenshots (each takes some 40 ms more): Quorlen's grid turns
+# slowly, and fewer of its busy frames keep its animation within MAX_BYTES.
+VESTREL_FRAME_GAP=0.04
+QUORLEN_FRAME_GAP=0.1
+VESTREL_SECONDS=2.4 # one whole turn: 2.5 radians per unit of a clock of 1/64 per 15 ms
+MAX_BYTES=1000000
 
 # shellcheck source=e2e/window_tools.sh
 source "$HERE/window_tools.sh"
 
-# picture PROGRAM CAPTION OUT.png, in a subshell with its own display and prefix.
-picture() (
-    local program=$1 caption=$2 out=$3 window
+# Screenshots into $FRAMES, one every FRAME_GAP seconds, until the file $FRAMES/stop
+# appears; each one's time in times.
+capture() {
+    local n=0
+    while [ ! -e "$FRAMES/stop" ]; do
+        n=$((n + 1))
+        now >>"$FRAMES/times"
+        xwd -root -silent >"$FRAMES/$(printf '%04d' "$n").xwd"
+        sleep "$FRAME_GAP"
+    done
+}
+
+hold_key() {  # hold_key KEY SECONDS
+    xdotool keydown "$1"
+    sleep "$2"
+    xdotool keyup "$1"
+}
+
+vestrel_moves() { sleep "$VESTREL_SECONDS"; }
+
+# From 25 units: Down to 14 (11 paints), Up to 86 (72 paints), Down back to about 25
+# (61 paints), with pauses between; each paint is 15 ms.
+quorlen_moves() {
+    sleep 0.6
+    hold_key Down 0.4
+    sleep 0.6
+    hold_key Up 1.3
+    sleep 0.6
+    hold_key Down 0.85
+    sleep 0.3
+}
+
+# The frames as one GIF: each frame shown until the next screenshot's time.
+assemble() {  # assemble RECT OUT.gif
+    local rect=$1 out=$2 arguments=() times=() i delay
+    mapfile -t times <"$FRAMES/times"
+    for i in "${!times[@]}"; do
+        local shot
+        shot=$FRAMES/$(printf '%04d' $((i + 1)))
+        [ -f "$shot.xwd" ] || break
+        python3 "$HERE/picture.py" save "$shot.xwd" "$rect" "$shot.png" || return 1
+        rm -f "$shot.xwd"
+        if [ $((i + 1)) -lt ${#times[@]} ]; then
+            delay=$(calc -v a="${times[i]}" -v b="${times[i + 1]}" 'BEGIN { printf "%d", (b - a) * 100 + 0.5 }')
+        else
+            delay=10
+        fi
+        arguments+=(-delay "$delay" "$shot.png")
+    done
+    # Frame differences only, on one shared palette: the clear colour and the face shadings
+    # take few colours.
+    convert "${arguments[@]}" -loop 0 +dither -colors 128 -layers Optimize "$out" || return 1
+    echo "$out: $((${#arguments[@]} / 3)) frames, $(stat -c %s "$out") bytes"
+}
+
+# animation PROGRAM CAPTION OUT.gif, in a subshell with its own display and prefix.
+animation() (
+    local program=$1 caption=$2 out=$3 window rect capturer
     # shellcheck source=e2e/wine_env.sh
     source "$HERE/wine_env.sh"
     wine_env_start || exit 1
+    FRAMES=$WINE_ENV_RUN_DIR/frames
+    mkdir -p "$FRAMES"
     wine "$EXE_DIR/$program.exe" 2>/dev/null &
     PID=$!
     window=$(wait_for_new_window "$caption" "") || {
         echo "no window \"$caption\"" >&2
         exit 1
     }
+    rect=$(window_rect "$window")
+    xdotool windowfocus "$window"
     sleep "$SETTLE"
-    xwd -root -silent >"$WINE_ENV_RUN_DIR/shot.xwd"
-    python3 "$HERE/picture.py" save "$WINE_ENV_RUN_DIR/shot.xwd" "$(window_rect "$window")" "$out" || exit 1
+    case "$program" in
+    Vestrel) FRAME_GAP=$VESTREL_FRAME_GAP ;;
+    Quorlen) FRAME_GAP=$QUORLEN_FRAME_GAP ;;
+    esac
+    capture &
+    capturer=$!
+    "${program,,}_moves"
+    touch "$FRAMES/stop"
+    wait "$capturer"
     xdotool windowfocus "$window"
     sleep 0.1
     xdotool key alt+F4
     wait "$PID"
-    echo "$out: $(stat -c %s "$out") bytes"
+    assemble "$rect" "$out" || exit 1
+    if [ "$(stat -c %s "$out")" -gt "$MAX_BYTES" ]; then
+        echo "$out: $(stat -c %s "$out") bytes, more than $MAX_BYTES" >&2
+        exit 1
+    fi
 )
 
 mkdir -p "$ROOT/docs"
-picture Vestrel 'Vestrel' "$ROOT/docs/vestrel.png" &
+animation Vestrel 'Vestrel' "$ROOT/docs/vestrel.gif" &
 first=$!
-picture Quorlen 'Quorlen (skalowanie strzałkami góra i dół)' "$ROOT/docs/quorlen.png"
+animation Quorlen 'Quorlen (skalowanie strzałkami góra i dół)' "$ROOT/docs/quorlen.gif"
 second=$?
 wait "$first" && [ "$second" -eq 0 ]

@@ -6,11 +6,12 @@
 #   wine_env_start          # Xvfb on a free display, a fresh copy of the ready prefix
 #   wine "$exe" & ...       # DISPLAY, WINEPREFIX and the rest are exported
 #
-# The ready prefix lives in ${E2E_CACHE:-$HOME/.cache/cube-demos}/wineprefix and is made
-# once (about 12 s); every run works on its own copy, so runs cannot disturb each other.
+# The ready prefix lives in ${E2E_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cube-demos}/wineprefix,
+# shared with the builds, and is made once (about 12 s); every run works on its own copy,
+# so runs cannot disturb each other.
 # The sourcing shell's EXIT trap is taken over; a subshell per program keeps them apart.
 
-E2E_CACHE=${E2E_CACHE:-$HOME/.cache/cube-demos}
+E2E_CACHE=${E2E_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cube-demos}
 E2E_BASE_PREFIX=$E2E_CACHE/wineprefix
 
 export WINEARCH=win32
@@ -38,27 +39,10 @@ wine_env_ensure_locale() {
     fi
 }
 
-# Makes the shared prefix once; a marker records the Wine version it was made with.
+# Makes the shared prefix once (the one the builds compile the shaders in); a marker
+# records the Wine version it was made with.
 wine_env_ensure_base_prefix() {
-    local version marker
-    version=$(wine --version) || return 1
-    marker=$E2E_BASE_PREFIX/.e2e-ready
-    mkdir -p "$E2E_CACHE" || return 1
-    (
-        flock 9
-        if [ -f "$marker" ] && [ "$(cat "$marker")" = "$version" ]; then
-            exit 0
-        fi
-        wine_env_log "creating the Wine prefix $E2E_BASE_PREFIX ($version)"
-        rm -rf "$E2E_BASE_PREFIX"
-        export WINEPREFIX=$E2E_BASE_PREFIX
-        # wineboot needs no display; the prefix has no desktop integration to set up.
-        env -u DISPLAY wineboot -i >/dev/null 2>&1 || exit 1
-        # Unmanaged windows: without a window manager, managed ones take about 2 s to destroy.
-        env -u DISPLAY wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || exit 1
-        wineserver -w
-        echo "$version" >"$marker"
-    ) 9>"$E2E_CACHE/wineprefix.lock"
+    bash "$(dirname "${BASH_SOURCE[0]}")/../scripts/make-wine-prefix.sh" --unmanaged "$E2E_BASE_PREFIX"
 }
 
 # A private copy of the ready prefix; cp -a of it takes well under a second.

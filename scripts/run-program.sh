@@ -1,27 +1,77 @@
 #!/usr/bin/env bash
-# Builds the Windows programs and starts one under Wine on your display:
-#   bash scripts/run-program.sh Vestrel     (or Quorlen)
+# Builds one of the Windows programs and starts it under Wine on your X display.
+# Run `bash scripts/run-program.sh --help` for the usage.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
-program=${1:-Vestrel}
-case "$program" in
-  Vestrel|Quorlen) ;;
-  *) echo "usage: $0 Vestrel|Quorlen" >&2; exit 2 ;;
+usage() {
+  cat <<'EOF'
+usage: bash scripts/run-program.sh Vestrel|Quorlen
+
+Builds build/win32/<program>.exe and starts it under Wine on your X display ($DISPLAY).
+  Vestrel   one spinning cube
+  Quorlen   a 5 x 5 x 5 grid of cubes: Down brings it closer, Up moves it away
+Closing the window (or Alt+F4) ends the program; its exit code is this command's.
+Program names may be written in any case. JOBS=N limits the build to N compile jobs.
+EOF
+}
+
+case "${1:-}" in
+  -h|--help) usage; exit 0 ;;
 esac
+if [ $# -ne 1 ]; then
+  usage >&2
+  exit 2
+fi
+case "${1,,}" in
+  vestrel) program=Vestrel ;;
+  quorlen) program=Quorlen ;;
+  *) echo "run-program.sh: unknown program '$1'" >&2; usage >&2; exit 2 ;;
+esac
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 if [ "$(id -u)" = 0 ]; then
   bash scripts/install-deps.sh
 fi
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 --target "$program"
 
+# The display first: a build is no use when nobody can see the window.
 if [ -z "${DISPLAY:-}" ]; then
-  echo "No DISPLAY: start an X session (or run 'Xvfb :1 & export DISPLAY=:1') first." >&2
+  echo "run-program.sh: DISPLAY is not set: run this in a graphical session (an X display)" >&2
   exit 1
 fi
-# Windows-1250 as the ANSI code page, so that the Polish letters of the caption show.
-export LC_ALL=cs_CZ.UTF-8
-export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPREFIX=${WINEPREFIX:-$HOME/.cache/cube-demos/wineprefix-run}
+if ! command -v xdpyinfo >/dev/null; then
+  echo "run-program.sh: xdpyinfo not found: install x11-utils (bash scripts/install-deps.sh, as root)" >&2
+  exit 1
+fi
+if ! xdpyinfo >/dev/null 2>&1; then
+  echo "run-program.sh: the X display '$DISPLAY' does not answer: is the session running, and may you use it (xhost, XAUTHORITY)?" >&2
+  exit 1
+fi
+
+echo "Building $program (build/win32)..."
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 --target "$program" --parallel "${JOBS:-$(nproc)}"
+
+# Wine takes the ANSI code page from LC_CTYPE alone: Windows-1250 there, so that the
+# Polish letters of the caption show, and the user's own language for the rest, Wine's
+# messages included. LC_ALL would override LC_CTYPE; its value becomes LANG instead.
+if [ -n "${LC_ALL:-}" ]; then
+  export LANG=$LC_ALL
+  unset LC_ALL
+fi
+export LC_CTYPE=cs_CZ.UTF-8
+# NOTE: Wine finds no language in a C locale (C.UTF-8 included) and then speaks the
+# LC_CTYPE one, Czech; a plain C for LC_MESSAGES keeps its messages in English.
+case "${LC_MESSAGES:-${LANG:-C}}" in
+  C|C.*|POSIX) export LC_MESSAGES=C ;;
+esac
+if ! locale -a 2>/dev/null | grep -qix 'cs_CZ\.utf-\?8'; then
+  echo "run-program.sh: the cs_CZ.UTF-8 locale is missing, so the caption's Polish letters will not show" \
+    "(bash scripts/install-deps.sh, as root)" >&2
+fi
+
+export WINEPREFIX=${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/cube-demos/wineprefix-run}
+bash scripts/make-wine-prefix.sh "$WINEPREFIX"
+export WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+echo "Starting $program; close its window (or press Alt+F4) to end it."
 exec wine "build/win32/$program.exe"
