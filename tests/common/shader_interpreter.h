@@ -171,11 +171,9 @@ inline float* RegisterOf(Machine& machine, Program& program, const Operand& oper
     return nullptr;
 }
 
-inline bool ReadSource(Machine& machine, Program& program, float value[4])
+// The value of a source operand, swizzled and with its modifiers applied.
+inline bool SourceValue(Machine& machine, Program& program, const Operand& operand, float value[4])
 {
-    Operand operand;
-    if (!ReadOperand(program, &operand))
-        return false;
     const float* source = operand.Immediate;
     if (operand.Type != TypeImmediate32) {
         source = RegisterOf(machine, program, operand, false);
@@ -192,6 +190,14 @@ inline bool ReadSource(Machine& machine, Program& program, float value[4])
     }
     return true;
 }
+
+struct Instruction {
+    uint32_t Opcode;
+    bool Saturate;
+    int SourceCount;
+    Operand Destination;
+    Operand Sources[3];
+};
 
 }  // namespace shader_interpreter
 
@@ -221,20 +227,32 @@ inline int ShaderInputInterpolation(const void* code, size_t length, uint32_t in
     return -1;
 }
 
-// Runs the program in the container; returns "" when it reached its ret, else what
-// stopped it. Registers->Outputs receives what the program writes.
-inline std::string RunShaderProgram(const void* code, size_t length, ShaderRegisters* registers)
+// The words of the program in the container; returns "" or what is wrong with it.
+inline std::string ShaderProgramTokens(const void* code, size_t length, std::vector<uint32_t>* tokens)
 {
-    using namespace shader_interpreter;
     DxbcChunk chunk;
     if (!DxbcFindChunk(code, length, "SHDR", &chunk) && !DxbcFindChunk(code, length, "SHEX", &chunk))
         return "no program chunk";
-    std::vector<uint32_t> tokens = shader_interpreter::ProgramTokens(chunk);
-    if (tokens.size() < 2 || tokens[1] < 2 || tokens[1] > tokens.size())
+    *tokens = shader_interpreter::ProgramTokens(chunk);
+    if (tokens->size() < 2 || (*tokens)[1] < 2 || (*tokens)[1] > tokens->size())
         return "program length outside its chunk";
+    return "";
+}
 
+// A program's arithmetic read once from its words, up to its ret, so that a caller
+// running it many times (once per pixel) decodes it once. Error is "" or what stopped
+// the reading.
+struct DecodedShader {
+    std::vector<shader_interpreter::Instruction> Instructions;
+    uint32_t TempCount = 0;
+    std::string Error;
+};
+
+inline DecodedShader DecodeShaderTokens(const std::vector<uint32_t>& tokens)
+{
+    using namespace shader_interpreter;
+    DecodedShader decoded;
     Program program = {tokens.data(), tokens[1], 2, ""};
-    Machine machine = {registers, {}, 0};
     while (program.Error.empty()) {
         size_t start = program.Position;
         uint32_t token;
@@ -254,12 +272,12 @@ inline std::string RunShaderProgram(const void* code, size_t length, ShaderRegis
         size_t end = start + size;
 
         if (opcode == OpDclTemps) {
-            machine.TempCount = std::min<uint32_t>(tokens[start + 1], MaxTemps);
+            decoded.TempCount = std::min<uint32_t>(tokens[start + 1], MaxTemps);
             program.Position = end;
             continue;
         }
         if (opcode == OpRet)
-            return "";
+            return decoded;
         bool arithmetic = opcode == OpAdd || opcode == OpDp3 || opcode == OpDp4 || opcode == OpMad ||
                           opcode == OpMov || opcode == OpMul;
         if (!arithmetic) {
@@ -272,24 +290,47 @@ inline std::string RunShaderProgram(const void* code, size_t length, ShaderRegis
             break;
         }
 
-        bool saturate = (token >> 13) & 1;
+        Instruction instruction;
+        instruction.Opcode = opcode;
+        instruction.Saturate = (token >> 13) & 1;
         for (bool extended = token >> 31; extended && program.Next(&token);)
             extended = token >> 31;
-        Operand destination;
-        if (!ReadOperand(program, &destination))
+        if (!ReadOperand(program, &instruction.Destination))
             break;
-        int sourceCount = opcode == OpMov ? 1 : opcode == OpMad ? 3 : 2;
-        float sources[3][4] = {};
+        instruction.SourceCount = opcode == OpMov ? 1 : opcode == OpMad ? 3 : 2;
         bool read = true;
-        for (int s = 0; s < sourceCount && read; ++s)
-            read = ReadSource(machine, program, sources[s]);
+        for (int s = 0; s < instruction.SourceCount && read; ++s)
+            read = ReadOperand(program, &instruction.Sources[s]);
         if (!read)
             break;
         if (program.Position != end) {
             program.Fail("operands do not fill the instruction");
             break;
         }
+        decoded.Instructions.push_back(instruction);
+    }
+    decoded.Error = program.Error.empty() ? "program ends without ret" : program.Error;
+    return decoded;
+}
 
+// Runs a decoded program; returns "" when it reached its ret, else what stopped it.
+inline std::string RunDecodedShader(const DecodedShader& decoded, ShaderRegisters* registers)
+{
+    using namespace shader_interpreter;
+    if (!decoded.Error.empty())
+        return decoded.Error;
+    Program program = {nullptr, 0, 0, ""};  // collects what stops the run
+    Machine machine;
+    machine.Registers = registers;
+    machine.TempCount = decoded.TempCount;
+    std::memset(machine.Temps, 0, sizeof machine.Temps[0] * decoded.TempCount);
+    for (const Instruction& instruction : decoded.Instructions) {
+        float sources[3][4] = {};
+        for (int s = 0; s < instruction.SourceCount; ++s)
+            if (!SourceValue(machine, program, instruction.Sources[s], sources[s]))
+                return program.Error;
+
+        uint32_t opcode = instruction.Opcode;
         float result[4] = {0, 0, 0, 0};
         const float* a = sources[0];
         const float* b = sources[1];
@@ -312,16 +353,25 @@ inline std::string RunShaderProgram(const void* code, size_t length, ShaderRegis
                 }
             }
         }
-        if (saturate)
+        if (instruction.Saturate)
             for (float& component : result)
                 component = component > 0 ? (component < 1 ? component : 1) : 0;  // NaN gives 0
 
-        float* target = RegisterOf(machine, program, destination, true);
+        float* target = RegisterOf(machine, program, instruction.Destination, true);
         if (!target)
-            break;
+            return program.Error;
         for (int i = 0; i < 4; ++i)
-            if (destination.Mask & (1u << i))
+            if (instruction.Destination.Mask & (1u << i))
                 target[i] = result[i];
     }
-    return program.Error.empty() ? "program ends without ret" : program.Error;
+    return "";
+}
+
+// Runs the program in the container; returns "" when it reached its ret, else what
+// stopped it. Registers->Outputs receives what the program writes.
+inline std::string RunShaderProgram(const void* code, size_t length, ShaderRegisters* registers)
+{
+    std::vector<uint32_t> tokens;
+    std::string error = ShaderProgramTokens(code, length, &tokens);
+    return error.empty() ? RunDecodedShader(DecodeShaderTokens(tokens), registers) : error;
 }
