@@ -37,11 +37,29 @@ int64_t Edge(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t px, int64_t
     return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
 }
 
-// Sutherland-Hodgman against one plane: keeps the part where distance >= 0.
-// plane 0 is the near plane (z >= 0), plane 1 the far plane (z <= w).
+// The clip planes: near (z >= 0) and far (z <= w), which decide what is drawn, and a
+// guard band four times the view's size in x and y, which only keeps the snapped
+// positions of what lies far outside the view within range; a cut there is unseen.
+const int ClipPlanes = 6;
+const float GuardBand = 4.0f;
+
+float PlaneDistance(const ClipVertex& v, int plane)
+{
+    const float* p = v.R[0];
+    switch (plane) {
+    case 0: return p[2];
+    case 1: return p[3] - p[2];
+    case 2: return GuardBand * p[3] + p[0];
+    case 3: return GuardBand * p[3] - p[0];
+    case 4: return GuardBand * p[3] + p[1];
+    default: return GuardBand * p[3] - p[1];
+    }
+}
+
+// Sutherland-Hodgman against one plane: keeps the part where the distance is >= 0.
 std::vector<ClipVertex> ClipPolygon(const std::vector<ClipVertex>& polygon, int plane)
 {
-    auto distance = [plane](const ClipVertex& v) { return plane == 0 ? v.R[0][2] : v.R[0][3] - v.R[0][2]; };
+    auto distance = [plane](const ClipVertex& v) { return PlaneDistance(v, plane); };
     std::vector<ClipVertex> out;
     for (size_t i = 0; i < polygon.size(); ++i) {
         const ClipVertex& a = polygon[i];
@@ -72,7 +90,7 @@ bool SetUpTriangle(const ClipVertex* v[3], int width, int height, int32_t primit
         float x = (v[i]->R[0][0] * invW + 1.0f) * 0.5f * (float)width;
         float y = (1.0f - v[i]->R[0][1] * invW) * 0.5f * (float)height;
         float z = v[i]->R[0][2] * invW;
-        if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6f || std::fabs(y) > 1e6f)
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
             return false;
         t->X[i] = std::llrint((double)x * SubPixel);
         t->Y[i] = std::llrint((double)y * SubPixel);
@@ -116,6 +134,10 @@ void EdgesAt(const Triangle& t, int64_t px, int64_t py, int64_t e[3])
     }
 }
 
+// Divisions rounding down and up, for a positive divisor.
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
 struct Targets {
     int Width, Height;
     std::vector<float> Depth;
@@ -151,21 +173,35 @@ void Rasterise(const Triangle& t, int32_t setupIndex, Targets* targets, Referenc
     int64_t row[3];
     EdgesAt(t, x0 * SubPixel + half, y0 * SubPixel + half, row);
     for (int64_t y = y0; y <= y1; ++y) {
-        int64_t e[3] = {row[0], row[1], row[2]};
-        size_t at = (size_t)y * targets->Width + x0;
-        for (int64_t x = x0; x <= x1; ++x, ++at) {
-            if (e[0] + bias[0] >= 0 && e[1] + bias[1] >= 0 && e[2] + bias[2] >= 0) {
-                ++frame->Fragments[at];
-                float z = (float)(e[0] * zPerEdge[0] + e[1] * zPerEdge[1] + e[2] * zPerEdge[2]);
-                z = z < 0 ? 0 : (z > 1 ? 1 : z);
-                if (z < targets->Depth[at]) {
-                    targets->Depth[at] = z;
-                    targets->Setup[at] = setupIndex;
-                    frame->Primitive[at] = t.Primitive;
-                }
+        // The span of the row where all three edge tests pass: edge i passes at the
+        // k-th pixel from x0 while row[i] + bias[i] + k * stepX[i] >= 0.
+        int64_t first = 0, last = x1 - x0;
+        for (int i = 0; i < 3; ++i) {
+            int64_t value = row[i] + bias[i];
+            if (stepX[i] > 0)
+                first = std::max(first, CeilDiv(-value, stepX[i]));
+            else if (stepX[i] < 0)
+                last = std::min(last, FloorDiv(value, -stepX[i]));
+            else if (value < 0)
+                last = -1;
+        }
+        size_t at = (size_t)y * targets->Width + x0 + first;
+        // Depth is linear on the screen: its value at the span's first centre, then a
+        // constant step per pixel.
+        double z = 0, zStep = 0;
+        for (int i = 0; i < 3; ++i) {
+            z += (double)(row[i] + first * stepX[i]) * zPerEdge[i];
+            zStep += (double)stepX[i] * zPerEdge[i];
+        }
+        for (int64_t k = first; k <= last; ++k, ++at, z += zStep) {
+            ++frame->Fragments[at];
+            float depth = (float)z;
+            depth = depth < 0 ? 0 : (depth > 1 ? 1 : depth);
+            if (depth < targets->Depth[at]) {
+                targets->Depth[at] = depth;
+                targets->Setup[at] = setupIndex;
+                frame->Primitive[at] = t.Primitive;
             }
-            for (int i = 0; i < 3; ++i)
-                e[i] += stepX[i];
         }
         for (int i = 0; i < 3; ++i)
             row[i] += stepY[i];
@@ -192,8 +228,16 @@ std::string RenderReferenceFrame(const ReferencePipeline& pipeline, const std::v
         error = ShaderProgramTokens(pipeline.PixelProgram, pipeline.PixelProgramLength, &pixelTokens);
     if (!error.empty())
         return error;
-    const DecodedShader vertexProgram = DecodeShaderTokens(vertexTokens);
-    const DecodedShader pixelProgram = DecodeShaderTokens(pixelTokens);
+    // Each program is bound once to the registers it runs on, vertex after vertex and
+    // pixel after pixel.
+    ShaderRegisters vertexRegisters = {}, pixelRegisters = {};
+    BoundShader vertexProgram, pixelProgram;
+    error = BindDecodedShader(DecodeShaderTokens(vertexTokens), &vertexRegisters, &vertexProgram);
+    if (!error.empty())
+        return "vertex program: " + error;
+    error = BindDecodedShader(DecodeShaderTokens(pixelTokens), &pixelRegisters, &pixelProgram);
+    if (!error.empty())
+        return "pixel program: " + error;
     // The inputs the pixel program declares, each interpolated perspective-correct.
     std::vector<int> pixelInputs;
     for (int r = 1; r < Registers; ++r) {
@@ -219,21 +263,25 @@ std::string RenderReferenceFrame(const ReferencePipeline& pipeline, const std::v
     std::vector<ClipVertex> shaded(pipeline.VertexCount);
     const size_t trianglesPerDraw = pipeline.VertexCount / 3;
     for (size_t d = 0; d < draws.size(); ++d) {
+        std::memcpy(vertexRegisters.Constants, draws[d].Constants, sizeof vertexRegisters.Constants);
         for (size_t i = 0; i < pipeline.VertexCount; ++i) {
-            ShaderRegisters registers = {};
             const unsigned char* record = pipeline.Vertices + i * pipeline.VertexStride;
-            std::memcpy(registers.Inputs[0], record, 12);
-            registers.Inputs[0][3] = 1.0f;  // a three-component format reads w as 1
-            std::memcpy(registers.Inputs[1], record + 12, 16);
-            std::memcpy(registers.Constants, draws[d].Constants, sizeof registers.Constants);
-            error = RunDecodedShader(vertexProgram, &registers);
-            if (!error.empty())
-                return "vertex program: " + error;
-            std::memcpy(shaded[i].R, registers.Outputs, sizeof shaded[i].R);
+            std::memcpy(vertexRegisters.Inputs[0], record, 12);
+            vertexRegisters.Inputs[0][3] = 1.0f;  // a three-component format reads w as 1
+            std::memcpy(vertexRegisters.Inputs[1], record + 12, 16);
+            std::memset(vertexRegisters.Outputs, 0, sizeof vertexRegisters.Outputs);
+            RunBoundShader(vertexProgram);
+            std::memcpy(shaded[i].R, vertexRegisters.Outputs, sizeof shaded[i].R);
         }
         for (size_t p = 0; p < trianglesPerDraw; ++p) {
             std::vector<ClipVertex> polygon(shaded.begin() + 3 * p, shaded.begin() + 3 * p + 3);
-            polygon = ClipPolygon(ClipPolygon(polygon, 0), 1);
+            for (int plane = 0; plane < ClipPlanes && !polygon.empty(); ++plane) {
+                bool inside = true;
+                for (const ClipVertex& v : polygon)
+                    inside = inside && PlaneDistance(v, plane) >= 0;
+                if (!inside)
+                    polygon = ClipPolygon(polygon, plane);
+            }
             // The clipped polygon is convex: a fan from its first vertex.
             for (size_t k = 1; k + 1 < polygon.size(); ++k) {
                 const ClipVertex* corners[3] = {&polygon[0], &polygon[k], &polygon[k + 1]};
@@ -250,7 +298,7 @@ std::string RenderReferenceFrame(const ReferencePipeline& pipeline, const std::v
     // pixel holds what the last fragment to pass the depth test wrote, so the program
     // runs once per pixel, for that fragment.
     frame->Rgb.assign(pixels * 3, 0);
-    ShaderRegisters registers = {};
+    ShaderRegisters& registers = pixelRegisters;
     uint8_t clear[3];
     for (int c = 0; c < 3; ++c)
         clear[c] = Unorm8(pipeline.ClearColor[c]);
@@ -272,7 +320,7 @@ std::string RenderReferenceFrame(const ReferencePipeline& pipeline, const std::v
                 sum += weight[i];
             }
             for (int i = 0; i < 3; ++i)
-                weight[i] /= sum;
+                weight[i] *= 1 / sum;
             for (int r : pixelInputs)
                 for (int c = 0; c < 4; ++c)
                     registers.Inputs[r][c] = (float)(weight[0] * t.Varyings[0][r][c] + weight[1] * t.Varyings[1][r][c] +
@@ -281,9 +329,7 @@ std::string RenderReferenceFrame(const ReferencePipeline& pipeline, const std::v
             registers.Inputs[0][1] = (float)y + 0.5f;
             registers.Inputs[0][2] = targets.Depth[at];
             registers.Inputs[0][3] = (float)((double)t.Area / sum);  // the interpolated clip w
-            error = RunDecodedShader(pixelProgram, &registers);
-            if (!error.empty())
-                return "pixel program: " + error;
+            RunBoundShader(pixelProgram);
             for (int c = 0; c < 3; ++c)
                 rgb[c] = Unorm8(registers.Outputs[0][c]);
         }
