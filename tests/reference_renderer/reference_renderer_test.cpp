@@ -181,30 +181,49 @@ TEST(ReferenceRenderer, ColourIsInterpolatedPerspectiveCorrectly)
     }
 }
 
-// A floor triangle reaching behind the eye: only the part beyond the near plane is drawn,
-// in the lower half of the picture below the projection of its near corners (z = 3,
-// y = -1/3). Divided without clipping, the corner behind the eye would land above the
-// middle of the picture and the triangle would wrap over it.
+// Triangles crossing the near plane (view depth 1): only the part beyond it is drawn,
+// which ends at a known height of the picture. A corner behind the eye (w < 0), divided
+// without clipping, would land above the middle and the triangle would wrap over the
+// picture; a corner between the eye and the near plane would reach the top edge.
 TEST(ReferenceRenderer, TriangleCrossingTheNearPlaneIsClippedNotWrapped)
 {
     const int size = 60;
     Matrix4x4 projection = Reference::PerspectiveFovLH(1.5707964f, 1.0f, 1.0f, 100.0f);
-    std::vector<Corner> vertices = {{-1, -1, 3, 1, 1, 1, 1}, {1, -1, 3, 1, 1, 1, 1}, {0, -1, -3, 1, 1, 1, 1}};
-    ReferenceFrame frame = Render(vertices, {projection}, size, size);
-
-    int coveredAbove = 0;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            double ndcY = 1 - (y + 0.5) / (size / 2);
-            bool covered = frame.Fragments[(size_t)y * size + x] > 0;
-            if (covered && ndcY > -1.0 / 3)
-                ++coveredAbove;
+    struct Case {
+        const char* Name;
+        std::vector<Corner> Vertices;
+        double Top;     // the clipped triangle's top, as a view height from -1 to 1
+        double Bottom;  // and its bottom
+    };
+    const Case cases[] = {
+        // A floor at y = -1 from depth 3 to -3: cut at depth 1 on the bottom edge, its
+        // far corners at -1/3.
+        {"a corner behind the eye", {{-1, -1, 3, 1, 1, 1, 1}, {1, -1, 3, 1, 1, 1, 1}, {0, -1, -3, 1, 1, 1, 1}},
+         -1.0 / 3, -1},
+        // Upright, leaning towards the eye up to depth 0.5: cut at depth 1 where y = 0.2.
+        {"a corner between the eye and the near plane",
+         {{-1, -1, 3, 1, 1, 1, 1}, {1, -1, 3, 1, 1, 1, 1}, {0, 0.5f, 0.5f, 1, 1, 1, 1}}, 0.2, -1.0 / 3},
+    };
+    for (const Case& c : cases) {
+        ReferenceFrame frame = Render(c.Vertices, {projection}, size, size);
+        int above = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (frame.Fragments[(size_t)y * size + x] > 0 && 1 - (y + 0.5) / (size / 2) > c.Top)
+                    ++above;
+        EXPECT_EQ(above, 0) << c.Name << ": pixels above the cut at the near plane are drawn";
+        // The centre column is covered from the top to the bottom, one pixel in from each.
+        int covered = 0, rows = 0;
+        for (int y = 0; y < size; ++y) {
+            double height = 1 - (y + 0.5) / (size / 2);
+            if (height < c.Top - 0.04 && height > c.Bottom + 0.04) {
+                ++rows;
+                covered += frame.Fragments[(size_t)y * size + size / 2];
+            }
         }
-    EXPECT_EQ(coveredAbove, 0) << "pixels above the near corners' row are drawn: the triangle wrapped";
-    // The centre column is covered from just below y = -1/3 down to the bottom edge,
-    // where the cut at the near plane (z = 1, y = -1) lies.
-    for (int y = 41; y < size; ++y)
-        EXPECT_EQ(frame.Fragments[(size_t)y * size + size / 2], 1) << "row " << y;
+        EXPECT_GT(rows, 5) << c.Name;
+        EXPECT_EQ(covered, rows) << c.Name << ": the part beyond the near plane is not drawn whole";
+    }
 }
 
 // The reference draws its own cube table, so that a wrong table in the programs shows;
