@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "common/shader_interpreter.h"
 
@@ -104,15 +105,11 @@ bool SetUpTriangle(const ClipVertex* v[3], int width, int height, int32_t primit
     if (t->Area == 0)
         return false;
     if (t->Area < 0) {  // no culling: both windings are drawn, turned to one orientation
-        Triangle swapped = *t;
-        swapped.X[1] = t->X[2], swapped.Y[1] = t->Y[2], swapped.Z[1] = t->Z[2], swapped.InvW[1] = t->InvW[2];
-        swapped.X[2] = t->X[1], swapped.Y[2] = t->Y[1], swapped.Z[2] = t->Z[1], swapped.InvW[2] = t->InvW[1];
-        for (int r = 0; r < Registers; ++r)
-            for (int c = 0; c < 4; ++c) {
-                swapped.Varyings[1][r][c] = t->Varyings[2][r][c];
-                swapped.Varyings[2][r][c] = t->Varyings[1][r][c];
-            }
-        *t = swapped;
+        std::swap(t->X[1], t->X[2]);
+        std::swap(t->Y[1], t->Y[2]);
+        std::swap(t->Z[1], t->Z[2]);
+        std::swap(t->InvW[1], t->InvW[2]);
+        std::swap(t->Varyings[1], t->Varyings[2]);
         t->Area = -t->Area;
     }
     for (int i = 0; i < 3; ++i) {
