@@ -35,8 +35,8 @@ ERROR_TEXTS=(
 )
 
 EXIT_TIMEOUT=3       # seconds from closing the window to the end of the process
-FIRST_FRAMES=1.5     # seconds after the window appears before the first screenshot
-                     # (the first present comes about 0.5 s after start)
+FIRST_FRAMES=1      # seconds after the first present before the first screenshot
+FIRST_PRESENT_TIMEOUT=15  # seconds the first present may take once the window is there
 
 # shellcheck source=e2e/window_tools.sh
 source "$HERE/window_tools.sh"
@@ -92,25 +92,40 @@ scene() {
     COVERAGE=$(echo "$output" | sed -n 's/^coverage=\([0-9.]*\).*/\1/p')
 }
 
-# frame SHOT DESCRIPTION [DISTANCE]: queues the client area of the screenshot for
-# match_frames, with the most ticks the time since the start allows at one tick per
-# 15 ms, with a margin.
-frame() {
-    local most
-    most=$(calc -v t="$(since "$LAUNCHED")" 'BEGIN { printf "%d", t / 0.015 * 1.1 + 5 }')
-    picture save "$SHOTS/$1.xwd" "$CLIENT" "$SHOTS/$1.ppm"
-    FRAMES+=("$1|$2|${3:-25}|$most")
+# Until the client area shows more than the class's white background: the first present.
+wait_for_first_present() {
+    local deadline
+    deadline=$(deadline_in "$FIRST_PRESENT_TIMEOUT")
+    while before "$deadline"; do
+        xwd -root -silent >"$SHOTS/waiting.xwd"
+        picture blank "$SHOTS/waiting.xwd" "$CLIENT" >/dev/null || return 0
+        sleep 0.2
+    done
+    echo "NOTE no present within $FIRST_PRESENT_TIMEOUT s of the window"
 }
 
-# Holds the queued screenshots against the reference renderer's frames, once the program
-# has ended (the searches take seconds, during which its clock would run on). Each one's
-# tick counts run from the last one's match (ticks only grow) to its own most.
-match_frames() {
-    local entry shot description distance most output size last=0
+# frame SHOT DESCRIPTION [DISTANCE]: queues the client area of the screenshot in
+# $SHOTS/frames for match_frames, with the most ticks the time since the start allows
+# at one tick per 15 ms, with a margin.
+frame() {
+    local most size
+    most=$(calc -v t="$(since "$LAUNCHED")" 'BEGIN { printf "%d", t / 0.015 * 1.1 + 5 }')
     size=$(echo "$CLIENT" | awk -F, '{ print $3 "x" $4 }')
-    for entry in "${FRAMES[@]}"; do
-        IFS='|' read -r shot description distance most <<<"$entry"
-        if output=$("$FRAME_MATCH" --program "$PROGRAM" --capture "$SHOTS/$shot.ppm" --client "$size" \
+    picture save "$SHOTS/$1.xwd" "$CLIENT" "$SHOTS/$1.ppm"
+    echo "$PROGRAM|$size|$1|$2|${3:-25}|$most" >>"$SHOTS/frames"
+}
+
+# match_frames FOLDER: holds a session's queued screenshots against the reference
+# renderer's frames, after every session has ended (a search takes seconds of CPU that
+# the running programs would miss). Each one's tick counts run from the last one's
+# match (ticks only grow) to its own most. Adds to the folder's results and log.
+match_frames() (
+    SHOTS=$1 RESULTS=$1/results
+    local program size shot description distance most output last=0
+    exec >>"$SHOTS/log" 2>&1
+    echo "frames against the reference renderer:"
+    while IFS='|' read -r program size shot description distance most; do
+        if output=$("$FRAME_MATCH" --program "$program" --capture "$SHOTS/$shot.ppm" --client "$size" \
             --ticks "$last:$most" --distance "$distance" --artifacts "$SHOTS" --name "$shot" 2>&1); then
             pass "$description, against the reference at distance $distance: $output"
         else
@@ -118,8 +133,9 @@ match_frames() {
         fi
         last=$(echo "$output" | sed -n 's/^matched tick \([0-9]*\).*/\1/p')
         last=${last:-0}
-    done
-}
+    done <"$SHOTS/frames"
+    rm -f "$SHOTS"/*.ppm
+)
 
 hold_key() {  # hold_key KEY SECONDS WINDOW
     xdotool windowfocus "$3"
@@ -147,7 +163,7 @@ start_program() {
 
 drawing_session() {
     local rect
-    LAUNCHED=$(now) FRAMES=()
+    LAUNCHED=$(now)
     start_program || return
     same "window name as the window manager sees it" "$(xdotool getwindowname "$WINDOW")" "$CAPTION"
     rect=$(window_rect "$WINDOW")
@@ -158,6 +174,7 @@ drawing_session() {
     # Vestrel's one cube always covers the centre; Quorlen's grid has gaps there.
     local centre=
     [ "$PROGRAM" = Vestrel ] && centre=--centre
+    wait_for_first_present
     sleep "$FIRST_FRAMES"
     shoot first "$rect"
     scene first "first picture: the $PROGRAM picture inside the clear colour, face colours only" \
@@ -172,8 +189,9 @@ drawing_session() {
 
     if [ "$PROGRAM" = Quorlen ]; then
         local start=$COVERAGE
-        # Down moves the grid towards the eye, one unit per paint, to 14 at most.
-        hold_key Down 0.5 "$WINDOW"
+        # Down moves the grid towards the eye, one unit per paint, to 14 at most: 11
+        # paints from 25, well inside the time on a loaded machine too.
+        hold_key Down 1.5 "$WINDOW"
         sleep 0.2
         shoot after_down "$rect"
         scene after_down "after Down: face colours only"
@@ -181,7 +199,7 @@ drawing_session() {
         check "holding Down: the grid covers more ($start -> $COVERAGE)" \
             calc -v a="$start" -v b="$COVERAGE" 'BEGIN { exit !(b > a * 1.5) }'
         # Up moves it away, to 86 at most: 72 paints from 14.
-        hold_key Up 2.5 "$WINDOW"
+        hold_key Up 5 "$WINDOW"
         sleep 0.2
         shoot after_up "$rect"
         scene after_up "after Up: inside the clear colour, face colours only" --clear-border
@@ -190,7 +208,6 @@ drawing_session() {
             calc -v a="$start" -v b="$COVERAGE" 'BEGIN { exit !(b < a / 2) }'
     fi
     close_and_check_exit "$WINDOW"
-    match_frames
 }
 
 no3d_session() {
@@ -286,7 +303,7 @@ run_session() (
     echo "display $DISPLAY, prefix $WINEPREFIX, ready after $(since "$started") s"
     "${KIND}_session"
     # The PNG files stay; the raw screenshots are 3 MB each.
-    rm -f "$SHOTS"/*.xwd "$SHOTS"/*.ppm
+    rm -f "$SHOTS"/*.xwd
     echo "session took $(since "$started") s"
 )
 
@@ -299,21 +316,28 @@ main() {
         exit 1
     fi
     prepare_sessions
+    # One back end after the other: all sessions at once would starve a small machine.
     for backend in opengl vulkan; do
-        sessions+=("Vestrel|$VESTREL_CAPTION|drawing|$backend" "Quorlen|$QUORLEN_CAPTION|drawing|$backend"
-            "Vestrel|$VESTREL_CAPTION|no3d|$backend" "Quorlen|$QUORLEN_CAPTION|no3d|$backend")
+        sessions=("Vestrel|$VESTREL_CAPTION|drawing" "Quorlen|$QUORLEN_CAPTION|drawing"
+            "Vestrel|$VESTREL_CAPTION|no3d" "Quorlen|$QUORLEN_CAPTION|no3d")
+        # The entry function is the same in both programs: one of them shows it.
+        [ "$backend" = opengl ] && sessions+=("Vestrel|$VESTREL_CAPTION|show_command")
+        pids=()
+        for s in "${sessions[@]}"; do
+            IFS='|' read -r program caption kind <<<"$s"
+            [[ "$program-$kind-$backend" =~ ${E2E_ONLY:-.} ]] || continue
+            run_session "$program" "$caption" "$kind" "$backend" &
+            pids+=($!)
+            folder=$ARTIFACTS/$program-$kind
+            [ "$backend" = opengl ] || folder=$folder-$backend
+            folders+=("$folder")
+            [ "${E2E_SERIAL:-0}" = 1 ] && wait "${pids[-1]}"
+        done
+        wait "${pids[@]}"
     done
-    # The entry function is the same in both programs: one of them shows it.
-    sessions+=("Vestrel|$VESTREL_CAPTION|show_command|opengl")
-    for s in "${sessions[@]}"; do
-        IFS='|' read -r program caption kind backend <<<"$s"
-        [[ "$program-$kind-$backend" =~ ${E2E_ONLY:-.} ]] || continue
-        run_session "$program" "$caption" "$kind" "$backend" &
-        pids+=($!)
-        folder=$ARTIFACTS/$program-$kind
-        [ "$backend" = opengl ] || folder=$folder-$backend
-        folders+=("$folder")
-        [ "${E2E_SERIAL:-0}" = 1 ] && wait "${pids[-1]}"
+    pids=()
+    for folder in "${folders[@]}"; do
+        [ -s "$folder/frames" ] && { match_frames "$folder" & pids+=($!); }
     done
     wait "${pids[@]}"
     collect_sessions "${folders[@]}"

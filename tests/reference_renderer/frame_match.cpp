@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "reference_renderer/frame_comparison.h"
 #include "reference_renderer/image_files.h"
@@ -79,29 +81,41 @@ int main(int argc, char** argv)
     auto started = std::chrono::steady_clock::now();
     ReferencePipeline pipeline = CubePipeline(width, height);
     ReferenceFrame frame;
-    long long best = from;
-    size_t bestWithin = 0;
-    auto tryTicks = [&](long long ticks) {
+    auto within = [&](long long ticks, size_t* count) {
         std::string problem = RenderReferenceFrame(pipeline, SceneDraws(program, ticks, width, height, distance), &frame);
-        size_t within = problem.empty() ? PixelsWithin(frame, captured.data()) : 0;
-        if (within > bestWithin || (within == bestWithin && ticks < best)) {
-            bestWithin = within;
-            best = ticks;
-        }
+        *count = problem.empty() ? PixelsWithin(frame, captured.data()) : 0;
         return problem;
     };
-    // Every CoarseStep-th tick count first, then every one around the best of those:
-    // neighbouring tick counts differ by a hundredth of a turn, so the best frame
-    // lies within a step of the best coarse one.
+    // Every CoarseStep-th tick count first, then every one around the best few of those:
+    // neighbouring tick counts differ by a hundredth of a turn, so the best frame lies
+    // within a step of a good coarse one, though not always of the best (a pose a turn
+    // later may come closer than the true one's coarse neighbours).
     const long long CoarseStep = 3;
+    const size_t Candidates = 8;
+    std::vector<std::pair<size_t, long long>> coarse;  // pixels within, tick count
     for (long long ticks = from; ticks <= to; ticks += CoarseStep) {
-        error = tryTicks(ticks);
+        size_t count;
+        error = within(ticks, &count);
         if (!error.empty())
             return Usage(("reference renderer: " + error).c_str());
+        coarse.push_back({count, ticks});
     }
-    long long centre = best;
-    for (long long ticks = std::max(from, centre - CoarseStep + 1); ticks <= std::min(to, centre + CoarseStep - 1); ++ticks)
-        tryTicks(ticks);
+    std::sort(coarse.begin(), coarse.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    coarse.resize(std::min(coarse.size(), Candidates));
+    long long best = coarse[0].second;
+    size_t bestWithin = coarse[0].first;
+    for (const auto& candidate : coarse)
+        for (long long ticks = std::max(from, candidate.second - CoarseStep + 1);
+             ticks <= std::min(to, candidate.second + CoarseStep - 1); ++ticks) {
+            size_t count;
+            within(ticks, &count);
+            if (count > bestWithin || (count == bestWithin && ticks < best)) {
+                bestWithin = count;
+                best = ticks;
+            }
+        }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     RenderReferenceFrame(pipeline, SceneDraws(program, best, width, height, distance), &frame);
