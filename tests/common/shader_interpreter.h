@@ -233,6 +233,10 @@ inline DecodedShader DecodeShaderTokens(const std::vector<uint32_t>& tokens)
 {
     using namespace shader_interpreter;
     DecodedShader decoded;
+    if (tokens.size() < 2 || tokens[1] < 2 || tokens[1] > tokens.size()) {
+        decoded.Error = "program length outside its chunk";
+        return decoded;
+    }
     Program program = {tokens.data(), tokens[1], 2, ""};
     while (program.Error.empty()) {
         size_t start = program.Position;
