@@ -30,9 +30,9 @@ echo "$(c++ --version | head -1); $(valgrind --version 2>/dev/null); $(wine --ve
 step "native Release build ($BUILD)"
 cmake --preset native -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
 cmake --build "$BUILD" -j "$jobs" --target matrix_benchmarks vestrel_paint_benchmarks quorlen_paint_benchmarks \
-    vestrel_paint_loop quorlen_paint_loop product_timing >/dev/null || exit 1
+    vestrel_paint_loop quorlen_paint_loop product_timing reference_frame_benchmarks >/dev/null || exit 1
 
-for program in matrix_benchmarks vestrel_paint_benchmarks quorlen_paint_benchmarks; do
+for program in matrix_benchmarks vestrel_paint_benchmarks quorlen_paint_benchmarks reference_frame_benchmarks; do
     step "$program"
     "$BUILD/bench/$program" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
         --benchmark_report_aggregates_only=true "$@" || status=1

@@ -4,7 +4,8 @@
 Standard library only. Every command takes a rectangle X,Y,W,H of the screen (the window's
 client area, or the whole window) and works on that part of the picture.
 
-  picture.py save SHOT.xwd RECT OUT.png       the rectangle as a PNG file
+  picture.py save SHOT.xwd RECT OUT.png       the rectangle as a PNG file (a binary PPM
+                                               file when OUT ends in .ppm)
   picture.py scene SHOT.xwd RECT [--centre] [--clear-border]
                                                every pixel is the clear colour or a colour a
                                                cube face can produce; prints the coverage
@@ -103,6 +104,12 @@ def read_xwd(path):
                     out[o + x * 3 + c] = (value & mask) >> shift
         o += width * 3
     return Picture(width, height, bytes(out))
+
+
+def write_ppm(picture, path):
+    with open(path, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (picture.width, picture.height))
+        f.write(picture.rgb)
 
 
 def write_png(picture, path):
@@ -213,7 +220,8 @@ def main(argv):
     flags = {a for a in args if a.startswith("--")}
     args = [a for a in args if not a.startswith("--")]
     if command == "save" and len(args) == 3:
-        write_png(read_xwd(args[0]).crop(*parse_rect(args[1])), args[2])
+        write = write_ppm if args[2].endswith(".ppm") else write_png
+        write(read_xwd(args[0]).crop(*parse_rect(args[1])), args[2])
         return 0
     if command == "scene" and len(args) == 2:
         picture = read_xwd(args[0]).crop(*parse_rect(args[1]))

@@ -3,14 +3,18 @@
 #
 #   e2e/run_e2e.sh [DIR_WITH_EXES]        (default: build/win32)
 #
-# For each program two sessions, each with its own Xvfb and Wine prefix, run side by side:
-#   drawing  - window and caption, picture (clear colour, cube colours, motion),
-#              Quorlen's arrow keys, Alt+F4 and exit code 0;
-#   no3d     - Direct3D switched off in Wine, so device creation fails for real: the three
-#              error boxes in order, then a window that draws nothing, exit code 0;
+# For each program and each of Wine's two Direct3D back ends (opengl, the default, and
+# vulkan) two sessions, each with its own Xvfb and Wine prefix, run side by side:
+#   drawing  - window and caption, picture (clear colour, cube colours, motion), every
+#              screenshot's pixels against the reference renderer's frames (frame_match
+#              of the native build), Quorlen's arrow keys, Alt+F4 and exit code 0;
+#   no3d     - device creation fails for real (Direct3D switched off in Wine; on vulkan,
+#              no Vulkan driver): the three error boxes in order, then a window that draws
+#              nothing, exit code 0;
 # and for Vestrel one more, show_command: started maximised and minimised.
 # Screenshots and logs go to e2e/artifacts/. Exits non-zero on any failure.
-# E2E_SERIAL=1 runs the sessions one after another.
+# E2E_SERIAL=1 runs the sessions one after another; E2E_ONLY=REGEX runs only the sessions
+# whose PROGRAM-KIND-BACKEND matches (e.g. E2E_ONLY=drawing).
 
 set -u
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -20,6 +24,7 @@ EXE_DIR=$(cd "${1:-$ROOT/build/win32}" 2>/dev/null && pwd) || {
     exit 1
 }
 ARTIFACTS=$HERE/artifacts
+FRAME_MATCH=$ROOT/build/native/tests/frame_match
 
 VESTREL_CAPTION='Vestrel'
 QUORLEN_CAPTION='Quorlen (skalowanie strzałkami góra i dół)'
@@ -30,8 +35,8 @@ ERROR_TEXTS=(
 )
 
 EXIT_TIMEOUT=3       # seconds from closing the window to the end of the process
-FIRST_FRAMES=1.5     # seconds after the window appears before the first screenshot
-                     # (the first present comes about 0.5 s after start)
+FIRST_FRAMES=1      # seconds after the first present before the first screenshot
+FIRST_PRESENT_TIMEOUT=15  # seconds the first present may take once the window is there
 
 # shellcheck source=e2e/window_tools.sh
 source "$HERE/window_tools.sh"
@@ -87,6 +92,51 @@ scene() {
     COVERAGE=$(echo "$output" | sed -n 's/^coverage=\([0-9.]*\).*/\1/p')
 }
 
+# Until the client area shows more than the class's white background: the first present.
+wait_for_first_present() {
+    local deadline
+    deadline=$(deadline_in "$FIRST_PRESENT_TIMEOUT")
+    while before "$deadline"; do
+        xwd -root -silent >"$SHOTS/waiting.xwd"
+        picture blank "$SHOTS/waiting.xwd" "$CLIENT" >/dev/null || return 0
+        sleep 0.2
+    done
+    echo "NOTE no present within $FIRST_PRESENT_TIMEOUT s of the window"
+}
+
+# frame SHOT DESCRIPTION [DISTANCE]: queues the client area of the screenshot in
+# $SHOTS/frames for match_frames, with the most ticks the time since the start allows
+# at one tick per 15 ms, with a margin.
+frame() {
+    local most size
+    most=$(calc -v t="$(since "$LAUNCHED")" 'BEGIN { printf "%d", t / 0.015 * 1.1 + 5 }')
+    size=$(echo "$CLIENT" | awk -F, '{ print $3 "x" $4 }')
+    picture save "$SHOTS/$1.xwd" "$CLIENT" "$SHOTS/$1.ppm"
+    echo "$PROGRAM|$size|$1|$2|${3:-25}|$most" >>"$SHOTS/frames"
+}
+
+# match_frames FOLDER: holds a session's queued screenshots against the reference
+# renderer's frames, after every session has ended (a search takes seconds of CPU that
+# the running programs would miss). Each one's tick counts run from the last one's
+# match (ticks only grow) to its own most. Adds to the folder's results and log.
+match_frames() (
+    SHOTS=$1 RESULTS=$1/results
+    local program size shot description distance most output last=0
+    exec >>"$SHOTS/log" 2>&1
+    echo "frames against the reference renderer:"
+    while IFS='|' read -r program size shot description distance most; do
+        if output=$("$FRAME_MATCH" --program "$program" --capture "$SHOTS/$shot.ppm" --client "$size" \
+            --ticks "$last:$most" --distance "$distance" --artifacts "$SHOTS" --name "$shot" 2>&1); then
+            pass "$description, against the reference at distance $distance: $output"
+        else
+            fail "$description, against the reference at distance $distance: $output"
+        fi
+        last=$(echo "$output" | sed -n 's/^matched tick \([0-9]*\).*/\1/p')
+        last=${last:-0}
+    done <"$SHOTS/frames"
+    rm -f "$SHOTS"/*.ppm
+)
+
 hold_key() {  # hold_key KEY SECONDS WINDOW
     xdotool windowfocus "$3"
     sleep 0.1
@@ -113,6 +163,7 @@ start_program() {
 
 drawing_session() {
     local rect
+    LAUNCHED=$(now)
     start_program || return
     same "window name as the window manager sees it" "$(xdotool getwindowname "$WINDOW")" "$CAPTION"
     rect=$(window_rect "$WINDOW")
@@ -123,30 +174,36 @@ drawing_session() {
     # Vestrel's one cube always covers the centre; Quorlen's grid has gaps there.
     local centre=
     [ "$PROGRAM" = Vestrel ] && centre=--centre
+    wait_for_first_present
     sleep "$FIRST_FRAMES"
     shoot first "$rect"
     scene first "first picture: the $PROGRAM picture inside the clear colour, face colours only" \
         --clear-border $centre
+    frame first "first picture"
     sleep 0.5
     shoot second "$rect"
     scene second "second picture: the same" --clear-border $centre
+    frame second "second picture"
     check "the picture moves between the two screenshots" \
         picture differ "$SHOTS/first.xwd" "$SHOTS/second.xwd" "$CLIENT"
 
     if [ "$PROGRAM" = Quorlen ]; then
         local start=$COVERAGE
-        # Down moves the grid towards the eye, one unit per paint, to 14 at most.
-        hold_key Down 0.5 "$WINDOW"
+        # Down moves the grid towards the eye, one unit per paint, to 14 at most: 11
+        # paints from 25, well inside the time on a loaded machine too.
+        hold_key Down 1.5 "$WINDOW"
         sleep 0.2
         shoot after_down "$rect"
         scene after_down "after Down: face colours only"
+        frame after_down "after Down" 14
         check "holding Down: the grid covers more ($start -> $COVERAGE)" \
             calc -v a="$start" -v b="$COVERAGE" 'BEGIN { exit !(b > a * 1.5) }'
         # Up moves it away, to 86 at most: 72 paints from 14.
-        hold_key Up 2.5 "$WINDOW"
+        hold_key Up 5 "$WINDOW"
         sleep 0.2
         shoot after_up "$rect"
         scene after_up "after Up: inside the clear colour, face colours only" --clear-border
+        frame after_up "after Up" 86
         check "holding Up: the grid covers less ($start -> $COVERAGE)" \
             calc -v a="$start" -v b="$COVERAGE" 'BEGIN { exit !(b < a / 2) }'
     fi
@@ -154,7 +211,11 @@ drawing_session() {
 }
 
 no3d_session() {
-    wine_env_disable_direct3d || { fail "cannot switch Wine's Direct3D renderer to no3d"; return; }
+    if [ "$BACKEND" = vulkan ]; then
+        wine_env_hide_vulkan_drivers
+    else
+        wine_env_disable_direct3d || { fail "cannot switch Wine's Direct3D renderer to no3d"; return; }
+    fi
     local started box previous="" n trace text rect
     started=$(now)
     # Wine's message-box trace names each box's text as the box opens.
@@ -223,16 +284,22 @@ show_command_session() {
     done
 }
 
-# run_session PROGRAM CAPTION KIND: one session in a subshell with its own display and prefix.
+# run_session PROGRAM CAPTION KIND BACKEND: one session in a subshell with its own display
+# and prefix; the vulkan sessions' folders end in -vulkan.
 run_session() (
-    PROGRAM=$1 CAPTION=$2 KIND=$3
+    PROGRAM=$1 CAPTION=$2 KIND=$3 BACKEND=$4
     EXE=$EXE_DIR/$PROGRAM.exe
     SHOTS=$ARTIFACTS/$PROGRAM-$KIND
+    [ "$BACKEND" = opengl ] || SHOTS=$SHOTS-$BACKEND
     open_session_folder
     local started
     started=$(now)
-    echo "== $PROGRAM, $KIND session"
+    echo "== $PROGRAM, $KIND session, $BACKEND back end"
     start_session_environment || exit
+    if [ "$BACKEND" = vulkan ] && ! wine_env_use_vulkan; then
+        fail "cannot switch Wine's Direct3D renderer to vulkan"
+        exit
+    fi
     echo "display $DISPLAY, prefix $WINEPREFIX, ready after $(since "$started") s"
     "${KIND}_session"
     # The PNG files stay; the raw screenshots are 3 MB each.
@@ -241,20 +308,36 @@ run_session() (
 )
 
 main() {
-    local started sessions=() pids=() folders=() s program caption kind
+    local started sessions=() pids=() folders=() s program caption kind backend folder
     started=$(now)
     mkdir -p "$ARTIFACTS"
+    if [ ! -x "$FRAME_MATCH" ]; then
+        echo "FAIL: no $FRAME_MATCH (build the native preset first)"
+        exit 1
+    fi
     prepare_sessions
-    sessions=("Vestrel|$VESTREL_CAPTION|drawing" "Quorlen|$QUORLEN_CAPTION|drawing"
-        "Vestrel|$VESTREL_CAPTION|no3d" "Quorlen|$QUORLEN_CAPTION|no3d"
+    # One back end after the other: all sessions at once would starve a small machine.
+    for backend in opengl vulkan; do
+        sessions=("Vestrel|$VESTREL_CAPTION|drawing" "Quorlen|$QUORLEN_CAPTION|drawing"
+            "Vestrel|$VESTREL_CAPTION|no3d" "Quorlen|$QUORLEN_CAPTION|no3d")
         # The entry function is the same in both programs: one of them shows it.
-        "Vestrel|$VESTREL_CAPTION|show_command")
-    for s in "${sessions[@]}"; do
-        IFS='|' read -r program caption kind <<<"$s"
-        run_session "$program" "$caption" "$kind" &
-        pids+=($!)
-        folders+=("$ARTIFACTS/$program-$kind")
-        [ "${E2E_SERIAL:-0}" = 1 ] && wait "${pids[-1]}"
+        [ "$backend" = opengl ] && sessions+=("Vestrel|$VESTREL_CAPTION|show_command")
+        pids=()
+        for s in "${sessions[@]}"; do
+            IFS='|' read -r program caption kind <<<"$s"
+            [[ "$program-$kind-$backend" =~ ${E2E_ONLY:-.} ]] || continue
+            run_session "$program" "$caption" "$kind" "$backend" &
+            pids+=($!)
+            folder=$ARTIFACTS/$program-$kind
+            [ "$backend" = opengl ] || folder=$folder-$backend
+            folders+=("$folder")
+            [ "${E2E_SERIAL:-0}" = 1 ] && wait "${pids[-1]}"
+        done
+        wait "${pids[@]}"
+    done
+    pids=()
+    for folder in "${folders[@]}"; do
+        [ -s "$folder/frames" ] && { match_frames "$folder" & pids+=($!); }
     done
     wait "${pids[@]}"
     collect_sessions "${folders[@]}"

@@ -75,6 +75,17 @@ wine_env_disable_direct3d() {
     wine reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d no3d /f >/dev/null 2>&1 || return 1
 }
 
+# Wine's Direct3D on Vulkan (lavapipe, from mesa-vulkan-drivers:i386) instead of OpenGL.
+wine_env_use_vulkan() {
+    wine reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d vulkan /f >/dev/null 2>&1 || return 1
+}
+
+# No Vulkan driver for the Vulkan loader, so that device creation on the vulkan back end
+# fails for real.
+wine_env_hide_vulkan_drivers() {
+    export VK_ICD_FILENAMES=/nonexistent/no-vulkan-driver.json VK_DRIVER_FILES=/nonexistent/no-vulkan-driver.json
+}
+
 wine_env_cleanup() {
     if [ -n "$WINE_ENV_RUN_DIR" ] && [ -n "${WINEPREFIX:-}" ]; then
         # Ends the Wine processes of this run's own prefix only.

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev valgrind
   g++-mingw-w64-i686 clang lld
   wine wine32:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1:i386
+  mesa-vulkan-drivers:i386
   xvfb xauth xdotool imagemagick icoutils x11-apps x11-utils
 )
 

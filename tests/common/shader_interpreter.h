@@ -8,6 +8,7 @@
 #include "standin/dxbc.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -171,27 +172,13 @@ inline float* RegisterOf(Machine& machine, Program& program, const Operand& oper
     return nullptr;
 }
 
-inline bool ReadSource(Machine& machine, Program& program, float value[4])
-{
-    Operand operand;
-    if (!ReadOperand(program, &operand))
-        return false;
-    const float* source = operand.Immediate;
-    if (operand.Type != TypeImmediate32) {
-        source = RegisterOf(machine, program, operand, false);
-        if (!source)
-            return false;
-    }
-    for (int i = 0; i < 4; ++i) {
-        float component = source[operand.Swizzle[i]];
-        if (operand.Absolute)
-            component = component < 0 ? -component : component;
-        if (operand.Negate)
-            component = -component;
-        value[i] = component;
-    }
-    return true;
-}
+struct Instruction {
+    uint32_t Opcode;
+    bool Saturate;
+    int SourceCount;
+    Operand Destination;
+    Operand Sources[3];
+};
 
 }  // namespace shader_interpreter
 
@@ -221,20 +208,36 @@ inline int ShaderInputInterpolation(const void* code, size_t length, uint32_t in
     return -1;
 }
 
-// Runs the program in the container; returns "" when it reached its ret, else what
-// stopped it. Registers->Outputs receives what the program writes.
-inline std::string RunShaderProgram(const void* code, size_t length, ShaderRegisters* registers)
+// The words of the program in the container; returns "" or what is wrong with it.
+inline std::string ShaderProgramTokens(const void* code, size_t length, std::vector<uint32_t>* tokens)
 {
-    using namespace shader_interpreter;
     DxbcChunk chunk;
     if (!DxbcFindChunk(code, length, "SHDR", &chunk) && !DxbcFindChunk(code, length, "SHEX", &chunk))
         return "no program chunk";
-    std::vector<uint32_t> tokens = shader_interpreter::ProgramTokens(chunk);
-    if (tokens.size() < 2 || tokens[1] < 2 || tokens[1] > tokens.size())
+    *tokens = shader_interpreter::ProgramTokens(chunk);
+    if (tokens->size() < 2 || (*tokens)[1] < 2 || (*tokens)[1] > tokens->size())
         return "program length outside its chunk";
+    return "";
+}
 
+// A program's arithmetic read once from its words, up to its ret, so that a caller
+// running it many times (once per pixel) decodes it once. Error is "" or what stopped
+// the reading.
+struct DecodedShader {
+    std::vector<shader_interpreter::Instruction> Instructions;
+    uint32_t TempCount = 0;
+    std::string Error;
+};
+
+inline DecodedShader DecodeShaderTokens(const std::vector<uint32_t>& tokens)
+{
+    using namespace shader_interpreter;
+    DecodedShader decoded;
+    if (tokens.size() < 2 || tokens[1] < 2 || tokens[1] > tokens.size()) {
+        decoded.Error = "program length outside its chunk";
+        return decoded;
+    }
     Program program = {tokens.data(), tokens[1], 2, ""};
-    Machine machine = {registers, {}, 0};
     while (program.Error.empty()) {
         size_t start = program.Position;
         uint32_t token;
@@ -254,12 +257,12 @@ inline std::string RunShaderProgram(const void* code, size_t length, ShaderRegis
         size_t end = start + size;
 
         if (opcode == OpDclTemps) {
-            machine.TempCount = std::min<uint32_t>(tokens[start + 1], MaxTemps);
+            decoded.TempCount = std::min<uint32_t>(tokens[start + 1], MaxTemps);
             program.Position = end;
             continue;
         }
         if (opcode == OpRet)
-            return "";
+            return decoded;
         bool arithmetic = opcode == OpAdd || opcode == OpDp3 || opcode == OpDp4 || opcode == OpMad ||
                           opcode == OpMov || opcode == OpMul;
         if (!arithmetic) {
@@ -272,56 +275,174 @@ inline std::string RunShaderProgram(const void* code, size_t length, ShaderRegis
             break;
         }
 
-        bool saturate = (token >> 13) & 1;
+        Instruction instruction;
+        instruction.Opcode = opcode;
+        instruction.Saturate = (token >> 13) & 1;
         for (bool extended = token >> 31; extended && program.Next(&token);)
             extended = token >> 31;
-        Operand destination;
-        if (!ReadOperand(program, &destination))
+        if (!ReadOperand(program, &instruction.Destination))
             break;
-        int sourceCount = opcode == OpMov ? 1 : opcode == OpMad ? 3 : 2;
-        float sources[3][4] = {};
+        instruction.SourceCount = opcode == OpMov ? 1 : opcode == OpMad ? 3 : 2;
         bool read = true;
-        for (int s = 0; s < sourceCount && read; ++s)
-            read = ReadSource(machine, program, sources[s]);
+        for (int s = 0; s < instruction.SourceCount && read; ++s)
+            read = ReadOperand(program, &instruction.Sources[s]);
         if (!read)
             break;
         if (program.Position != end) {
             program.Fail("operands do not fill the instruction");
             break;
         }
+        decoded.Instructions.push_back(instruction);
+    }
+    decoded.Error = program.Error.empty() ? "program ends without ret" : program.Error;
+    return decoded;
+}
 
-        float result[4] = {0, 0, 0, 0};
+// A decoded program bound to one ShaderRegisters: every operand resolved to the
+// register it names, once, so that a run is only the arithmetic. The registers' values
+// may change between runs; the ShaderRegisters must outlive the binding.
+struct BoundShader {
+    struct Step {
+        uint32_t Opcode;
+        bool Saturate;
+        int SourceCount;
+        float* Target;
+        uint32_t Mask;
+        const float* Source[3];
+        uint32_t Swizzle[3][4];
+        bool Negate[3];
+        bool Absolute[3];
+    };
+    std::vector<Step> Steps;
+    std::vector<std::array<float, 4>> Temps;       // zeroed before every run
+    std::vector<std::array<float, 4>> Immediates;  // the literal operands
+};
+
+// Returns "" or what stops the program (a register outside what the machine holds).
+inline std::string BindDecodedShader(const DecodedShader& decoded, ShaderRegisters* registers, BoundShader* bound)
+{
+    using namespace shader_interpreter;
+    if (!decoded.Error.empty())
+        return decoded.Error;
+    bound->Steps.clear();
+    bound->Temps.assign(decoded.TempCount, {0, 0, 0, 0});
+    bound->Immediates.clear();
+    bound->Immediates.reserve(3 * decoded.Instructions.size());  // pointers into it stay valid
+    Program program = {nullptr, 0, 0, ""};  // collects what stops the binding
+    Machine machine;
+    machine.Registers = registers;
+    machine.TempCount = decoded.TempCount;
+    for (const Instruction& instruction : decoded.Instructions) {
+        BoundShader::Step step = {};
+        step.Opcode = instruction.Opcode;
+        step.Saturate = instruction.Saturate;
+        step.SourceCount = instruction.SourceCount;
+        for (int s = 0; s < instruction.SourceCount; ++s) {
+            const Operand& operand = instruction.Sources[s];
+            if (operand.Type == TypeImmediate32) {
+                bound->Immediates.push_back({operand.Immediate[0], operand.Immediate[1], operand.Immediate[2],
+                                             operand.Immediate[3]});
+                step.Source[s] = bound->Immediates.back().data();
+            } else if (operand.Type == TypeTemp && operand.Index[0] < decoded.TempCount) {
+                step.Source[s] = bound->Temps[operand.Index[0]].data();
+            } else if (!(step.Source[s] = RegisterOf(machine, program, operand, false))) {
+                return program.Error;
+            }
+            for (int i = 0; i < 4; ++i)
+                step.Swizzle[s][i] = operand.Swizzle[i];
+            step.Negate[s] = operand.Negate;
+            step.Absolute[s] = operand.Absolute;
+        }
+        const Operand& destination = instruction.Destination;
+        if (destination.Type == TypeTemp && destination.Index[0] < decoded.TempCount)
+            step.Target = bound->Temps[destination.Index[0]].data();
+        else if (!(step.Target = RegisterOf(machine, program, destination, true)))
+            return program.Error;
+        step.Mask = destination.Mask;
+        bound->Steps.push_back(step);
+    }
+    return "";
+}
+
+// One run of a bound program: reads its input and constant registers, writes its outputs.
+inline void RunBoundShader(BoundShader& bound)
+{
+    using namespace shader_interpreter;
+    for (std::array<float, 4>& temp : bound.Temps)
+        temp = {0, 0, 0, 0};
+    for (const BoundShader::Step& step : bound.Steps) {
+        float sources[3][4];
+        for (int s = 0; s < step.SourceCount; ++s) {
+            const float* source = step.Source[s];
+            const uint32_t* swizzle = step.Swizzle[s];
+            float* value = sources[s];
+            for (int i = 0; i < 4; ++i)
+                value[i] = source[swizzle[i]];
+            if (step.Absolute[s])
+                for (int i = 0; i < 4; ++i)
+                    value[i] = value[i] < 0 ? -value[i] : value[i];
+            if (step.Negate[s])
+                for (int i = 0; i < 4; ++i)
+                    value[i] = -value[i];
+        }
+
         const float* a = sources[0];
         const float* b = sources[1];
         const float* c = sources[2];
-        if (opcode == OpDp3 || opcode == OpDp4) {
+        float result[4];
+        switch (step.Opcode) {
+        case OpDp3:
+        case OpDp4: {
             float sum = a[0] * b[0];
             sum = sum + a[1] * b[1];
             sum = sum + a[2] * b[2];
-            if (opcode == OpDp4)
+            if (step.Opcode == OpDp4)
                 sum = sum + a[3] * b[3];
-            for (float& component : result)
-                component = sum;
-        } else {
-            for (int i = 0; i < 4; ++i) {
-                switch (opcode) {
-                case OpMov: result[i] = a[i]; break;
-                case OpAdd: result[i] = a[i] + b[i]; break;
-                case OpMul: result[i] = a[i] * b[i]; break;
-                case OpMad: result[i] = a[i] * b[i] + c[i]; break;
-                }
-            }
+            result[0] = result[1] = result[2] = result[3] = sum;
+            break;
         }
-        if (saturate)
+        case OpMov:
+            for (int i = 0; i < 4; ++i)
+                result[i] = a[i];
+            break;
+        case OpAdd:
+            for (int i = 0; i < 4; ++i)
+                result[i] = a[i] + b[i];
+            break;
+        case OpMul:
+            for (int i = 0; i < 4; ++i)
+                result[i] = a[i] * b[i];
+            break;
+        default:  // OpMad, the only other one decoding lets through
+            for (int i = 0; i < 4; ++i)
+                result[i] = a[i] * b[i] + c[i];
+            break;
+        }
+        if (step.Saturate)
             for (float& component : result)
                 component = component > 0 ? (component < 1 ? component : 1) : 0;  // NaN gives 0
 
-        float* target = RegisterOf(machine, program, destination, true);
-        if (!target)
-            break;
         for (int i = 0; i < 4; ++i)
-            if (destination.Mask & (1u << i))
-                target[i] = result[i];
+            if (step.Mask & (1u << i))
+                step.Target[i] = result[i];
     }
-    return program.Error.empty() ? "program ends without ret" : program.Error;
+}
+
+// Runs a decoded program once; returns "" when it reached its ret, else what stopped it.
+inline std::string RunDecodedShader(const DecodedShader& decoded, ShaderRegisters* registers)
+{
+    BoundShader bound;
+    std::string error = BindDecodedShader(decoded, registers, &bound);
+    if (error.empty())
+        RunBoundShader(bound);
+    return error;
+}
+
+// Runs the program in the container; returns "" when it reached its ret, else what
+// stopped it. Registers->Outputs receives what the program writes.
+inline std::string RunShaderProgram(const void* code, size_t length, ShaderRegisters* registers)
+{
+    std::vector<uint32_t> tokens;
+    std::string error = ShaderProgramTokens(code, length, &tokens);
+    return error.empty() ? RunDecodedShader(DecodeShaderTokens(tokens), registers) : error;
 }

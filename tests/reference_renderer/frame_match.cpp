@@ -1,0 +1,140 @@
+// Holds a screenshot of Vestrel or Quorlen against the reference renderer's frames.
+//
+//   frame_match --program Vestrel|Quorlen --capture CLIENT.ppm --client WxH --ticks FROM:TO
+//               [--distance D] [--artifacts DIR --name NAME]
+//
+// A frame is a function of the tick count, the client size and (Quorlen) the distance,
+// so tick counts from FROM to TO are drawn and the one whose frame matches the most
+// pixels is taken. Prints the figures; exits 1 when they fail the thresholds (after
+// writing NAME-reference.png, NAME-captured.png and NAME-difference.png into DIR), and
+// 2 on wrong use or unreadable input.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "reference_renderer/frame_comparison.h"
+#include "reference_renderer/image_files.h"
+#include "reference_renderer/reference_scenes.h"
+
+namespace {
+
+int Usage(const char* problem)
+{
+    std::fprintf(stderr,
+                 "frame_match: %s\n"
+                 "usage: frame_match --program Vestrel|Quorlen --capture CLIENT.ppm --client WxH --ticks FROM:TO\n"
+                 "                   [--distance D] [--artifacts DIR --name NAME]\n",
+                 problem);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string programName, capturePath, artifacts, name = "frame";
+    int width = 0, height = 0;
+    long long from = -1, to = -1;
+    double distance = 25;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string option = argv[i], value = argv[i + 1];
+        if (option == "--program")
+            programName = value;
+        else if (option == "--capture")
+            capturePath = value;
+        else if (option == "--client" && std::sscanf(value.c_str(), "%dx%d", &width, &height) == 2)
+            continue;
+        else if (option == "--ticks" && std::sscanf(value.c_str(), "%lld:%lld", &from, &to) == 2)
+            continue;
+        else if (option == "--distance")
+            distance = std::atof(value.c_str());
+        else if (option == "--artifacts")
+            artifacts = value;
+        else if (option == "--name")
+            name = value;
+        else
+            return Usage(("cannot read " + option + " " + value).c_str());
+    }
+    if (argc % 2 != 1)
+        return Usage("every option takes one value");
+    if (programName != "Vestrel" && programName != "Quorlen")
+        return Usage("--program must be Vestrel or Quorlen");
+    if (capturePath.empty() || width <= 0 || height <= 0 || from < 0 || to < from)
+        return Usage("--capture, --client and --ticks are needed");
+    ReferenceProgram program = programName == "Vestrel" ? ReferenceProgram::Vestrel : ReferenceProgram::Quorlen;
+
+    int capturedWidth, capturedHeight;
+    std::vector<uint8_t> captured;
+    std::string error = ReadPpm(capturePath, &capturedWidth, &capturedHeight, &captured);
+    if (!error.empty())
+        return Usage(error.c_str());
+    if (capturedWidth != width || capturedHeight != height) {
+        std::printf("the capture is %dx%d, the client area %dx%d\n", capturedWidth, capturedHeight, width, height);
+        return 1;
+    }
+
+    auto started = std::chrono::steady_clock::now();
+    ReferencePipeline pipeline = CubePipeline(width, height);
+    ReferenceFrame frame;
+    auto within = [&](long long ticks, size_t* count) {
+        std::string problem = RenderReferenceFrame(pipeline, SceneDraws(program, ticks, width, height, distance), &frame);
+        *count = problem.empty() ? PixelsWithin(frame, captured.data()) : 0;
+        return problem;
+    };
+    // Every CoarseStep-th tick count first, then every one around the best few of those:
+    // neighbouring tick counts differ by a hundredth of a turn, so the best frame lies
+    // within a step of a good coarse one, though not always of the best (a pose a turn
+    // later may come closer than the true one's coarse neighbours).
+    const long long CoarseStep = 3;
+    const size_t Candidates = 8;
+    std::vector<std::pair<size_t, long long>> coarse;  // pixels within, tick count
+    for (long long ticks = from; ticks <= to; ticks += CoarseStep) {
+        size_t count;
+        error = within(ticks, &count);
+        if (!error.empty())
+            return Usage(("reference renderer: " + error).c_str());
+        coarse.push_back({count, ticks});
+    }
+    std::sort(coarse.begin(), coarse.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    coarse.resize(std::min(coarse.size(), Candidates));
+    long long best = coarse[0].second;
+    size_t bestWithin = coarse[0].first;
+    for (const auto& candidate : coarse)
+        for (long long ticks = std::max(from, candidate.second - CoarseStep + 1);
+             ticks <= std::min(to, candidate.second + CoarseStep - 1); ++ticks) {
+            size_t count;
+            within(ticks, &count);
+            if (count > bestWithin || (count == bestWithin && ticks < best)) {
+                bestWithin = count;
+                best = ticks;
+            }
+        }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    RenderReferenceFrame(pipeline, SceneDraws(program, best, width, height, distance), &frame);
+    FrameComparison result = CompareFrames(frame, captured.data());
+    std::printf("matched tick %lld of %lld..%lld: %.3f %% of %zu pixels within %d levels, %zu others, %zu of them "
+                "at a triangle edge; worst difference %d (%d away from edges); searched in %.1f s\n",
+                best, from, to, 100.0 * result.WithinShare(), result.Pixels, ChannelTolerance, result.Outside(),
+                result.OutsideAtEdge, result.WorstDifference, result.WorstAwayFromEdges, seconds);
+    if (result.Passes())
+        return 0;
+    std::printf("  problem: needs %.1f %% within %d levels and every other pixel at a triangle edge\n",
+                100.0 * RequiredWithinShare, ChannelTolerance);
+    if (!artifacts.empty()) {
+        std::string base = artifacts + "/" + name;
+        bool written = WritePng(base + "-reference.png", width, height, frame.Rgb) &&
+                       WritePng(base + "-captured.png", width, height, captured) &&
+                       WritePng(base + "-difference.png", width, height, DifferencePicture(frame, captured.data()));
+        std::printf("  %s %s-{reference,captured,difference}.png\n", written ? "pictures:" : "could not write",
+                    base.c_str());
+    }
+    return 1;
+}

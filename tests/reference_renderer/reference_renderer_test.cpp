@@ -1,0 +1,235 @@
+// The reference renderer on small cases whose right picture is known without it: fill
+// rule, depth test, perspective-correct colour and near-plane clipping, each drawn with
+// the embedded compiled programs.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "common/matrix_reference.h"
+#include "reference_renderer/reference_renderer.h"
+#include "reference_renderer/reference_scenes.h"
+#include "shader_code.h"
+#include "skeleton/cube_geometry.h"
+
+namespace {
+
+struct Corner {
+    float X, Y, Z, R, G, B, A;
+};
+
+// Draws the vertices, one draw per matrix (row-major, for row vectors), on width x height.
+ReferenceFrame Render(const std::vector<Corner>& vertices, const std::vector<Matrix4x4>& matrices, int width,
+                      int height)
+{
+    ReferencePipeline pipeline = CubePipeline(width, height);
+    pipeline.Vertices = reinterpret_cast<const unsigned char*>(vertices.data());
+    pipeline.VertexCount = vertices.size();
+    pipeline.VertexStride = sizeof(Corner);
+    std::vector<ReferenceDraw> draws;
+    for (const Matrix4x4& m : matrices) {
+        ReferenceDraw draw;
+        Matrix4x4 shader = Reference::Transpose(m);
+        std::memcpy(draw.Constants, shader.m, sizeof draw.Constants);
+        draws.push_back(draw);
+    }
+    ReferenceFrame frame;
+    std::string error = RenderReferenceFrame(pipeline, draws, &frame);
+    EXPECT_EQ(error, "");
+    return frame;
+}
+
+const int Size = 16;
+
+// A point given in pixels on a Size x Size target, placed there by the identity matrix.
+Corner At(float x, float y, float z = 0.5f, float r = 1, float g = 1, float b = 1)
+{
+    return {x / (Size / 2) - 1, 1 - y / (Size / 2), z, r, g, b, 1};
+}
+
+std::vector<Corner> Triangles(std::initializer_list<std::array<float, 6>> corners)
+{
+    std::vector<Corner> out;
+    for (const auto& c : corners) {
+        out.push_back(At(c[0], c[1]));
+        out.push_back(At(c[2], c[3]));
+        out.push_back(At(c[4], c[5]));
+    }
+    return out;
+}
+
+}  // namespace
+
+// A rectangle with its corners on pixel centres, (2.5, 2.5) to (12.5, 10.5), cut into
+// triangles in different ways and windings: every pixel whose centre lies inside, or on
+// its top or left edge, receives exactly one fragment; no other pixel receives any.
+TEST(ReferenceRenderer, TrianglesSharingEdgesCoverEachPixelOnce)
+{
+    struct Case {
+        const char* Name;
+        std::vector<Corner> Vertices;
+    };
+    const Case cases[] = {
+        {"falling diagonal", Triangles({{2.5f, 2.5f, 12.5f, 2.5f, 2.5f, 10.5f}, {12.5f, 2.5f, 12.5f, 10.5f, 2.5f, 10.5f}})},
+        {"rising diagonal, one triangle wound the other way",
+         Triangles({{2.5f, 2.5f, 12.5f, 10.5f, 12.5f, 2.5f}, {2.5f, 2.5f, 2.5f, 10.5f, 12.5f, 10.5f}})},
+        {"two halves sharing the vertical x = 7.5",
+         Triangles({{2.5f, 2.5f, 7.5f, 2.5f, 2.5f, 10.5f}, {7.5f, 2.5f, 7.5f, 10.5f, 2.5f, 10.5f},
+                    {7.5f, 2.5f, 12.5f, 2.5f, 7.5f, 10.5f}, {12.5f, 2.5f, 12.5f, 10.5f, 7.5f, 10.5f}})},
+        {"fan of four around (7.5, 6.5)",
+         Triangles({{7.5f, 6.5f, 2.5f, 2.5f, 12.5f, 2.5f}, {7.5f, 6.5f, 12.5f, 2.5f, 12.5f, 10.5f},
+                    {7.5f, 6.5f, 12.5f, 10.5f, 2.5f, 10.5f}, {7.5f, 6.5f, 2.5f, 10.5f, 2.5f, 2.5f}})},
+        {"edges off the pixel grid: a slanted shared edge",
+         Triangles({{2.5f, 2.5f, 12.5f, 2.5f, 5.3f, 10.5f}, {12.5f, 2.5f, 12.5f, 10.5f, 5.3f, 10.5f},
+                    {2.5f, 2.5f, 5.3f, 10.5f, 2.5f, 10.5f}})},
+    };
+    for (const Case& c : cases) {
+        ReferenceFrame frame = Render(c.Vertices, {Reference::Identity()}, Size, Size);
+        int wrong = 0;
+        for (int y = 0; y < Size; ++y)
+            for (int x = 0; x < Size; ++x) {
+                int expected = x >= 2 && x < 12 && y >= 2 && y < 10 ? 1 : 0;
+                int seen = frame.Fragments[(size_t)y * Size + x];
+                if (seen != expected && wrong++ < 5)
+                    ADD_FAILURE() << c.Name << ": pixel (" << x << ", " << y << ") received " << seen
+                                  << " fragments, expected " << expected;
+            }
+    }
+}
+
+// Two quads overlapping in the middle, the red one nearer: the same picture whichever is
+// drawn first, and the overlap shows the nearer one.
+TEST(ReferenceRenderer, OverlappingQuadsGiveTheSamePictureInEitherOrder)
+{
+    auto quad = [](float x0, float y0, float x1, float y1, float z, float r, float g) {
+        return std::vector<Corner>{At(x0, y0, z, r, g, 0), At(x1, y0, z, r, g, 0), At(x0, y1, z, r, g, 0),
+                                   At(x1, y0, z, r, g, 0), At(x1, y1, z, r, g, 0), At(x0, y1, z, r, g, 0)};
+    };
+    std::vector<Corner> nearRed = quad(2, 2, 10, 10, 0.25f, 1, 0);
+    std::vector<Corner> farGreen = quad(6, 6, 14, 14, 0.75f, 0, 1);
+    std::vector<Corner> nearFirst = nearRed, farFirst = farGreen;
+    nearFirst.insert(nearFirst.end(), farGreen.begin(), farGreen.end());
+    farFirst.insert(farFirst.end(), nearRed.begin(), nearRed.end());
+
+    ReferenceFrame a = Render(nearFirst, {Reference::Identity()}, Size, Size);
+    ReferenceFrame b = Render(farFirst, {Reference::Identity()}, Size, Size);
+    EXPECT_TRUE(a.Rgb == b.Rgb) << "the draw order changed the picture";
+    const uint8_t* overlap = &a.Rgb[((size_t)8 * Size + 8) * 3];
+    EXPECT_EQ(overlap[0], 255);
+    EXPECT_EQ(overlap[1], 0);
+    const uint8_t* farOnly = &a.Rgb[((size_t)12 * Size + 12) * 3];
+    EXPECT_EQ(farOnly[1], 255);
+}
+
+namespace {
+
+struct Vec3 {
+    double X, Y, Z;
+};
+Vec3 Sub(Vec3 a, Vec3 b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
+Vec3 Cross(Vec3 a, Vec3 b) { return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X}; }
+double Dot(Vec3 a, Vec3 b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
+
+}  // namespace
+
+// A triangle leaning far into the distance, its red running from 0 at the near corners to
+// 1 at the far one. The colour at a pixel is that of the point of the triangle the
+// pixel's centre ray meets (found here by casting the ray), not the screen-space blend,
+// which differs by many levels at these pixels.
+TEST(ReferenceRenderer, ColourIsInterpolatedPerspectiveCorrectly)
+{
+    const int width = 64, height = 64;
+    Matrix4x4 projection = Reference::PerspectiveFovLH(1.5707964f, 1.0f, 1.0f, 100.0f);
+    const Vec3 corners[3] = {{-3, -1, 2}, {3, -1, 2}, {0, 1, 30}};
+    const double red[3] = {0, 0, 1};
+    std::vector<Corner> vertices;
+    for (int i = 0; i < 3; ++i)
+        vertices.push_back({(float)corners[i].X, (float)corners[i].Y, (float)corners[i].Z, (float)red[i], 0, 0, 1});
+    ReferenceFrame frame = Render(vertices, {projection}, width, height);
+
+    struct Pixel {
+        int X, Y;
+    };
+    for (Pixel p : {Pixel{32, 31}, Pixel{32, 40}, Pixel{28, 36}, Pixel{35, 33}}) {
+        double ndcX = (p.X + 0.5) / (width / 2) - 1, ndcY = 1 - (p.Y + 0.5) / (height / 2);
+        Vec3 ray = {ndcX / projection.m[0][0], ndcY / projection.m[1][1], 1};
+        Vec3 normal = Cross(Sub(corners[1], corners[0]), Sub(corners[2], corners[0]));
+        double t = Dot(normal, corners[0]) / Dot(normal, ray);
+        Vec3 hit = {ray.X * t, ray.Y * t, ray.Z * t};
+        double whole = Dot(normal, normal);
+        double b1 = Dot(normal, Cross(Sub(hit, corners[0]), Sub(corners[2], corners[0]))) / whole;
+        double b2 = Dot(normal, Cross(Sub(corners[1], corners[0]), Sub(hit, corners[0]))) / whole;
+        double expected = 255 * (b1 * red[1] + b2 * red[2]);
+
+        // The screen-space blend: the same weights taken on the projected corners.
+        double sx[3], sy[3];
+        for (int i = 0; i < 3; ++i) {
+            sx[i] = (corners[i].X * projection.m[0][0] / corners[i].Z + 1) * width / 2;
+            sy[i] = (1 - corners[i].Y * projection.m[1][1] / corners[i].Z) * height / 2;
+        }
+        double px = p.X + 0.5, py = p.Y + 0.5;
+        double area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sy[1] - sy[0]) * (sx[2] - sx[0]);
+        double screenB2 = ((sx[1] - sx[0]) * (py - sy[0]) - (sy[1] - sy[0]) * (px - sx[0])) / area;
+        double affine = 255 * screenB2;
+
+        ASSERT_EQ(frame.Primitive[(size_t)p.Y * width + p.X], 0) << "pixel (" << p.X << ", " << p.Y << ") not covered";
+        int seen = frame.Rgb[((size_t)p.Y * width + p.X) * 3];
+        EXPECT_NEAR(seen, expected, 1.0) << "pixel (" << p.X << ", " << p.Y << ")";
+        EXPECT_GT(std::fabs(affine - expected), 8.0) << "pixel (" << p.X << ", " << p.Y << ") cannot tell the two apart";
+    }
+}
+
+// Triangles crossing the near plane (view depth 1): only the part beyond it is drawn,
+// which ends at a known height of the picture. A corner behind the eye (w < 0), divided
+// without clipping, would land above the middle and the triangle would wrap over the
+// picture; a corner between the eye and the near plane would reach the top edge.
+TEST(ReferenceRenderer, TriangleCrossingTheNearPlaneIsClippedNotWrapped)
+{
+    const int size = 60;
+    Matrix4x4 projection = Reference::PerspectiveFovLH(1.5707964f, 1.0f, 1.0f, 100.0f);
+    struct Case {
+        const char* Name;
+        std::vector<Corner> Vertices;
+        double Top;     // the clipped triangle's top, as a view height from -1 to 1
+        double Bottom;  // and its bottom
+    };
+    const Case cases[] = {
+        // A floor at y = -1 from depth 3 to -3: cut at depth 1 on the bottom edge, its
+        // far corners at -1/3.
+        {"a corner behind the eye", {{-1, -1, 3, 1, 1, 1, 1}, {1, -1, 3, 1, 1, 1, 1}, {0, -1, -3, 1, 1, 1, 1}},
+         -1.0 / 3, -1},
+        // Upright, leaning towards the eye up to depth 0.5: cut at depth 1 where y = 0.2.
+        {"a corner between the eye and the near plane",
+         {{-1, -1, 3, 1, 1, 1, 1}, {1, -1, 3, 1, 1, 1, 1}, {0, 0.5f, 0.5f, 1, 1, 1, 1}}, 0.2, -1.0 / 3},
+    };
+    for (const Case& c : cases) {
+        ReferenceFrame frame = Render(c.Vertices, {projection}, size, size);
+        int above = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (frame.Fragments[(size_t)y * size + x] > 0 && 1 - (y + 0.5) / (size / 2) > c.Top)
+                    ++above;
+        EXPECT_EQ(above, 0) << c.Name << ": pixels above the cut at the near plane are drawn";
+        // The centre column is covered from the top to the bottom, one pixel in from each.
+        int covered = 0, rows = 0;
+        for (int y = 0; y < size; ++y) {
+            double height = 1 - (y + 0.5) / (size / 2);
+            if (height < c.Top - 0.04 && height > c.Bottom + 0.04) {
+                ++rows;
+                covered += frame.Fragments[(size_t)y * size + size / 2];
+            }
+        }
+        EXPECT_GT(rows, 5) << c.Name;
+        EXPECT_EQ(covered, rows) << c.Name << ": the part beyond the near plane is not drawn whole";
+    }
+}
+
+// The reference draws its own cube table, so that a wrong table in the programs shows;
+// it is the table the programs must have, byte for byte.
+TEST(ReferenceScenes, CubeTableIsTheProgramsTable)
+{
+    ASSERT_EQ(sizeof ReferenceCubeTable, sizeof CubeVertices);
+    EXPECT_EQ(std::memcmp(ReferenceCubeTable, CubeVertices, sizeof CubeVertices), 0);
+}
