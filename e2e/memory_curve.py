@@ -9,8 +9,8 @@ Standard library only.
       at most K kB. A shorter run is judged on its least-squares rate of growth from 20 s
       on, at most R kB/s. Prints what it saw; exit code 0 when within the limit, 1 when not.
   memory_curve.py plot OUT.png WARMUP CURVE.csv [CURVE.csv ...]
-      One line per curve (black, red, blue, ...) on a grid of 60 s by 1 MiB, the warm-up
-      marked by a grey vertical line; the scale is printed.
+      One line per curve (black, red, blue, ...) from 10 s on, on a grid of 60 s by 1 MiB,
+      the warm-up marked by a grey vertical line; the scale is printed.
 """
 
 import struct
@@ -18,6 +18,7 @@ import sys
 import zlib
 
 SHORT_RUN_START = 20  # seconds: a short run's rate is taken from here on (start-up is over)
+PLOT_START = 10  # seconds: the plot leaves out the loading of Wine's libraries before it
 
 
 def read_curve(path):
@@ -161,7 +162,7 @@ def main(argv):
         print(text)
         return 0 if passed else 1
     if len(argv) >= 5 and argv[1] == "plot":
-        curves = [read_curve(path) for path in argv[4:]]
+        curves = [[s for s in read_curve(path) if s[0] >= PLOT_START] for path in argv[4:]]
         if any(len(c) < 2 for c in curves):
             print("memory_curve.py plot: a curve has fewer than two samples", file=sys.stderr)
             return 2

@@ -246,6 +246,11 @@ main() {
     pids+=($!)
     wait "${pids[@]}"
     collect_sessions "$ARTIFACTS/soak-Vestrel" "$ARTIFACTS/soak-Quorlen"
+    # Vestrel black, Quorlen red.
+    if $CURVE plot "$ARTIFACTS/soak-memory.png" "$WARMUP_SECONDS" \
+        "$ARTIFACTS/soak-Vestrel/memory.csv" "$ARTIFACTS/soak-Quorlen/memory.csv" >"$ARTIFACTS/soak-memory.txt"; then
+        echo "memory curves (Vestrel black, Quorlen red): $ARTIFACTS/soak-memory.png, $(cat "$ARTIFACTS/soak-memory.txt")"
+    fi
     echo "artifacts in $ARTIFACTS/soak-*; the soak took $(since "$started") s"
     echo "soak: $PASSED passed, $FAILED failed"
     [ "$FAILED" -eq 0 ] && [ "$PASSED" -gt 0 ]

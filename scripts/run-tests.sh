@@ -35,6 +35,9 @@ cmake --build --preset win32 -j "$jobs"
 step "the two executables"
 bash e2e/check_executables.sh
 
+step "the end-to-end helpers' own tests"
+python3 -m unittest discover -s e2e -p 'test_*.py'
+
 step "end to end under Wine"
 bash e2e/run_e2e.sh
 
