@@ -1,5 +1,6 @@
 // Every fault point of a program, each failing alone in a whole scripted session of
-// WinMain: the window opens (or not), a few timer ticks pass, the user closes the window.
+// WinMain: the window opens (or not), a few timer ticks pass, the user presses Alt+Enter
+// and closes the window in full screen.
 // Each row states what the user must see and what the program must do; the checks at the
 // end hold for every row. Included once by each program's test suite.
 #pragma once
