@@ -14,11 +14,12 @@
 # Resident memory is sampled every 10 s into memory.csv (seconds,resident_kb). Wine runs
 # as users run it, with its Direct3D command thread (CSMT) on; SOAK_CSMT=0 switches it off.
 # NOTE: with CSMT on, Wine's Direct3D keeps memory for a while before it levels off:
-# Vestrel grows about 25 kB/s for the first few minutes (README-soak.md has the curve).
+# Vestrel grows about 25 to 30 kB/s for its first 180 s (README-soak.md has the curve).
 # So the growth limit (1 MiB after the warm-up of WARMUP_SECONDS) is judged only on runs
 # that go at least MEASURED_SECONDS past the warm-up, that is on the long soak; a shorter
-# run is judged by a ceiling on the rate of growth after its first 20 s, which a leak of
-# one object per frame exceeds many times over.
+# run is judged by a ceiling on its rate of growth after its first 20 s, which catches a
+# leak of an object per cube drawn in Quorlen but not of one object a frame in Vestrel
+# (the reference-count trace of run_e2e.sh catches that one).
 # Logs, screenshots and the memory curves go to e2e/artifacts/soak-*.
 
 set -u
@@ -43,7 +44,7 @@ QUORLEN_CAPTION='Quorlen (skalowanie strzałkami góra i dół)'
 GROWTH_LIMIT_KB=1024
 WARMUP_SECONDS=240        # measured: see README-soak.md
 MEASURED_SECONDS=240      # growth is judged only on runs this much longer than the warm-up
-MAX_RATE_KB_PER_S=100     # a short run's ceiling: four times Wine's own warm-up growth
+MAX_RATE_KB_PER_S=100     # a short run's ceiling: about four times Vestrel's warm-up growth
 SAMPLE_SECONDS=10
 CURVE="python3 $HERE/memory_curve.py"
 EXIT_TIMEOUT=3
