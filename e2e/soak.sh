@@ -73,7 +73,7 @@ keys() {
     local key
     for key in "$@"; do
         xdotool key "$key"
-        sleep 0.06
+        sleep "${KEY_PAUSE:-0.06}"
     done
 }
 
@@ -99,9 +99,13 @@ move_window() {  # move_window H V: the keyboard move loop, four steps of eight 
     keys "$1" "$1" "$1" "$1" "$2" "$2" "$2" Return
 }
 
+# NOTE: on two busy cores with CSMT on, one of the ten steps was lost in every round (the
+# window ended 8 pixels off) when they came 60 ms apart; longer pauses keep them all.
 size_window() {  # size_window EDGE STEP: picks an edge with one arrow, then ten steps of eight pixels
     system_menu 2
-    keys "$1" "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" Return
+    keys "$1"
+    sleep 0.3
+    KEY_PAUSE=0.15 keys "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" Return
 }
 
 hold_key() {  # hold_key KEY SECONDS
