@@ -49,6 +49,7 @@ struct NullSwapChain : Uncounted<IDXGISwapChain> {
         *surface = NULL;
         return E_NOINTERFACE;
     }
+    HRESULT STDMETHODCALLTYPE SetFullscreenState(BOOL, IDXGIOutput*) override { return S_OK; }
 };
 
 struct NullBuffer : Uncounted<ID3D11Buffer> {};

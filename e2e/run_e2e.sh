@@ -11,7 +11,12 @@
 #   no3d     - device creation fails for real (Direct3D switched off in Wine; on vulkan,
 #              no Vulkan driver): the three error boxes in order, then a window that draws
 #              nothing, exit code 0;
-# and for Vestrel one more, show_command: started maximised and minimised.
+# and for Vestrel three more (the entry and the release are the same in both programs):
+#   show_command      - started maximised and minimised (opengl only);
+#   quit_from_outside - a WM_QUIT with code 7 posted to its thread by another process;
+#   fullscreen        - Alt+Enter and back, the picture again (against the reference
+#                       too), Alt+Enter and Alt+F4;
+# both of the last two end with exit code 0 and every object released (Wine's trace).
 # Screenshots and logs go to e2e/artifacts/. Exits non-zero on any failure.
 # E2E_SERIAL=1 runs the sessions one after another; E2E_ONLY=REGEX runs only the sessions
 # whose PROGRAM-KIND-BACKEND matches (e.g. E2E_ONLY=drawing).
@@ -284,6 +289,53 @@ show_command_session() {
     done
 }
 
+# post_quit.exe, from another process, posts WM_QUIT with code 7 to the program's thread:
+# the loop ends with the window still open, which the program must destroy itself.
+quit_from_outside_session() {
+    WINE_TRACE=+d3d11,+dxgi
+    start_program || return
+    sleep "$FIRST_FRAMES"
+    close_and_check_exit "$WINDOW" "WM_QUIT 7"
+    check "every Direct3D object is given back (Wine's reference-count trace)" \
+        python3 "$HERE/wine_refcounts.py" "$SHOTS/wine.log"
+}
+
+alt_enter() {  # alt_enter WINDOW: DXGI switches the swap chain to full screen or back
+    xdotool windowfocus "$1"
+    sleep 0.1
+    xdotool key alt+Return
+    sleep 1
+}
+
+# Alt+Enter makes the client area the whole 1024 x 768 screen; a second one brings the
+# window back as it was, still drawing. Closed in full screen, the swap chain must go back
+# to a window before it is released.
+fullscreen_session() {
+    local rect centre=
+    [ "$PROGRAM" = Vestrel ] && centre=--centre
+    WINE_TRACE=+d3d11,+dxgi
+    LAUNCHED=$(now)
+    start_program || return
+    rect=$(window_rect "$WINDOW")
+    CLIENT=$(client_rect "$WINDOW")
+    alt_enter "$WINDOW"
+    same "Alt+Enter: the client area is the whole screen" "$(client_rect "$WINDOW")" "0,0,1024,768"
+    alt_enter "$WINDOW"
+    same "Alt+Enter again: the window and its client area are back" \
+        "$(window_rect "$WINDOW") $(client_rect "$WINDOW")" "$rect $CLIENT"
+    shoot back "$rect"
+    scene back "after Alt+Enter twice: the $PROGRAM picture inside the clear colour" --clear-border $centre
+    frame back "after Alt+Enter twice"
+    sleep 0.5
+    shoot back_later "$rect"
+    check "after Alt+Enter twice the picture moves" picture differ "$SHOTS/back.xwd" "$SHOTS/back_later.xwd" "$CLIENT"
+    alt_enter "$WINDOW"
+    same "Alt+Enter a third time: full screen again" "$(client_rect "$WINDOW")" "0,0,1024,768"
+    close_and_check_exit "$WINDOW"
+    check "closed in full screen: windowed before its release, every object given back (Wine's trace)" \
+        python3 "$HERE/wine_refcounts.py" "$SHOTS/wine.log" --windowed-first
+}
+
 # run_session PROGRAM CAPTION KIND BACKEND: one session in a subshell with its own display
 # and prefix; the vulkan sessions' folders end in -vulkan.
 run_session() (
@@ -322,6 +374,7 @@ main() {
             "Vestrel|$VESTREL_CAPTION|no3d" "Quorlen|$QUORLEN_CAPTION|no3d")
         # The entry function is the same in both programs: one of them shows it.
         [ "$backend" = opengl ] && sessions+=("Vestrel|$VESTREL_CAPTION|show_command")
+        sessions+=("Vestrel|$VESTREL_CAPTION|quit_from_outside" "Vestrel|$VESTREL_CAPTION|fullscreen")
         pids=()
         for s in "${sessions[@]}"; do
             IFS='|' read -r program caption kind <<<"$s"

@@ -7,19 +7,20 @@
 # while the script, in rounds, holds the arrow keys, moves the window, sizes it smaller and
 # larger, maximises, minimises and restores it, all through the window's system menu so
 # that Windows' own modal move and size loops run. In every round two screenshots of the
-# client area must differ (the program keeps drawing). Resident memory is read after every
-# round: after the warm-up (the first quarter of the run, at most 150 s) it may grow by at
-# most 1 MiB. Alt+F4 must end the program
-# with exit code 0. Logs, screenshots and the memory series go to e2e/artifacts/soak-*.
+# client area must differ (the program keeps drawing). Alt+F4 must end the program with
+# exit code 0. One line per round shows the progress: round, elapsed time, resident memory
+# and the checks passed so far.
 #
-# NOTE: Wine 8.0's Direct3D runs its commands on a second thread (CSMT) by default, and
-# that path keeps about 370 bytes for every frame made of only a few calls: Vestrel's
-# resident memory then grows by about 25 kB/s however it is built (a paint of only a clear
-# and a present grows the same; a paint with no Direct3D call, or CSMT off, stays flat).
-# The soak measures the programs, so it switches CSMT off; SOAK_CSMT=1 leaves it on.
-# NOTE: with CSMT off, Wine's Direct3D still makes one allocation of about 1 MiB some
-# 125 s (about 8,000 frames) into a run, with or without input, and stays flat after it:
-# the warm-up of a long soak reaches past it.
+# Resident memory is sampled every 10 s into memory.csv (seconds,resident_kb). Wine runs
+# as users run it, with its Direct3D command thread (CSMT) on; SOAK_CSMT=0 switches it off.
+# NOTE: with CSMT on, Wine's Direct3D keeps memory for a while before it levels off:
+# Vestrel grows about 25 to 30 kB/s for its first 180 s (README-soak.md has the curve).
+# So the growth limit (1 MiB after the warm-up of WARMUP_SECONDS) is judged only on runs
+# that go at least MEASURED_SECONDS past the warm-up, that is on the long soak; a shorter
+# run is judged by a ceiling on its rate of growth after its first 20 s, which catches a
+# leak of an object per cube drawn in Quorlen but not of one object a frame in Vestrel
+# (the reference-count trace of run_e2e.sh catches that one).
+# Logs, screenshots and the memory curves go to e2e/artifacts/soak-*.
 
 set -u
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -41,7 +42,11 @@ source "$HERE/window_tools.sh"
 VESTREL_CAPTION='Vestrel'
 QUORLEN_CAPTION='Quorlen (skalowanie strzałkami góra i dół)'
 GROWTH_LIMIT_KB=1024
-WARMUP_SECONDS=$((DURATION / 4 < 150 ? DURATION / 4 : 150))
+WARMUP_SECONDS=240        # measured: see README-soak.md
+MEASURED_SECONDS=240      # growth is judged only on runs this much longer than the warm-up
+MAX_RATE_KB_PER_S=100     # a short run's ceiling: about four times Vestrel's warm-up growth
+SAMPLE_SECONDS=10
+CURVE="python3 $HERE/memory_curve.py"
 EXIT_TIMEOUT=3
 
 pass() { echo "PASS $*"; echo "PASS $*" >>"$RESULTS"; }
@@ -49,12 +54,26 @@ fail() { echo "FAIL $*"; echo "FAIL $*" >>"$RESULTS"; }
 
 resident_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$PID/status" 2>/dev/null; }
 
+# In the background: one sample every SAMPLE_SECONDS while the program runs.
+sample_memory() {  # sample_memory STARTED
+    local next=0 kb
+    echo "seconds,resident_kb" >"$SHOTS/memory.csv"
+    while kb=$(resident_kb) && [ -n "$kb" ]; do
+        echo "$(since "$1"),$kb" >>"$SHOTS/memory.csv"
+        next=$((next + SAMPLE_SECONDS))
+        sleep "$(calc -v a="$1" -v n="$next" -v t="$(now)" 'BEGIN { d = a + n - t; printf "%.3f", (d > 0 ? d : 0) }')"
+    done
+}
+
+# One line per round on the terminal (the session's own output goes to its log).
+progress() { echo "$PROGRAM: $*" >&3; }
+
 # Keys with a pause after each, so that Wine's menu and move loops see every one.
 keys() {
     local key
     for key in "$@"; do
         xdotool key "$key"
-        sleep 0.06
+        sleep "${KEY_PAUSE:-0.06}"
     done
 }
 
@@ -80,9 +99,13 @@ move_window() {  # move_window H V: the keyboard move loop, four steps of eight 
     keys "$1" "$1" "$1" "$1" "$2" "$2" "$2" Return
 }
 
+# NOTE: on two busy cores with CSMT on, one of the ten steps was lost in every round (the
+# window ended 8 pixels off) when they came 60 ms apart; longer pauses keep them all.
 size_window() {  # size_window EDGE STEP: picks an edge with one arrow, then ten steps of eight pixels
     system_menu 2
-    keys "$1" "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" Return
+    keys "$1"
+    sleep 0.3
+    KEY_PAUSE=0.15 keys "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" Return
 }
 
 hold_key() {  # hold_key KEY SECONDS
@@ -153,7 +176,7 @@ round() {  # round N
 }
 
 soak() {
-    local started end rounds=0 baseline='' last='' peak=0 kb
+    local started end rounds=0 kb sampler output
     started=$(now)
     if ! start_with_window; then
         fail "no visible window named \"$CAPTION\" within $WINDOW_TIMEOUT s"
@@ -161,21 +184,19 @@ soak() {
         return
     fi
     pass "window visible $(since "$started") s after start"
+    sample_memory "$started" &
+    sampler=$!
     sleep 1
     START_RECT=$(window_rect "$WINDOW")
     end=$(deadline_in "$DURATION")
     DRAWN=0
-    echo "seconds rounds resident_kb" >"$SHOTS/memory"
     while before "$end" && kill -0 "$PID" 2>/dev/null; do
         rounds=$((rounds + 1))
         round "$rounds"
         kb=$(resident_kb)
         [ -n "$kb" ] || break
-        echo "$(since "$started") $rounds $kb" >>"$SHOTS/memory"
-        # The warm-up brings in everything a window state needs once.
-        [ -z "$baseline" ] && [ "$(since "$started" | cut -d. -f1)" -ge "$WARMUP_SECONDS" ] && baseline=$kb
-        last=$kb
-        [ "$kb" -gt "$peak" ] && peak=$kb
+        progress "round $rounds at $(since "$started") s: resident $kb kB;" \
+            "$DRAWN of $((rounds * 3)) screenshot pairs drawn, $(grep -c '^FAIL' "$RESULTS") failures"
     done
     if ! kill -0 "$PID" 2>/dev/null; then
         fail "the program ended by itself after $(since "$started") s"
@@ -187,14 +208,16 @@ soak() {
     if [ "$DRAWN" -eq $((rounds * 3)) ]; then
         pass "kept drawing: $DRAWN of $DRAWN screenshot pairs differ over $rounds rounds"
     fi
-    if [ "$rounds" -ge 2 ] && [ -n "$baseline" ] && [ $((last - baseline)) -le "$GROWTH_LIMIT_KB" ]; then
-        pass "resident memory $baseline kB after the warm-up, $last kB after round $rounds (peak $peak kB):" \
-            "$((last - baseline)) kB grown, at most $GROWTH_LIMIT_KB"
+    if output=$($CURVE judge "$SHOTS/memory.csv" --warmup "$WARMUP_SECONDS" --measured "$MEASURED_SECONDS" \
+        --limit-kb "$GROWTH_LIMIT_KB" --max-rate "$MAX_RATE_KB_PER_S" 2>&1); then
+        pass "resident memory: $output"
     else
-        fail "resident memory $baseline kB after the warm-up, $last kB after round $rounds (peak $peak kB):" \
-            "$((last - baseline)) kB grown, more than $GROWTH_LIMIT_KB (or fewer than 2 rounds)"
+        fail "resident memory: $output"
     fi
     close_and_check_exit "$WINDOW"
+    kill "$sampler" 2>/dev/null
+    wait "$sampler" 2>/dev/null
+    progress "done after $(since "$started") s: $(grep -c '^PASS' "$RESULTS") passed, $(grep -c '^FAIL' "$RESULTS") failed"
 }
 
 # run_soak PROGRAM CAPTION: one program in a subshell with its own display and prefix.
@@ -202,12 +225,14 @@ run_soak() (
     PROGRAM=$1 CAPTION=$2
     EXE=$EXE_DIR/$PROGRAM.exe
     SHOTS=$ARTIFACTS/soak-$PROGRAM
+    exec 3>&1
     open_session_folder
-    local thread=off
-    [ "${SOAK_CSMT:-0}" = 1 ] && thread=on
+    local thread=on
+    [ "${SOAK_CSMT:-1}" = 0 ] && thread=off
     echo "== $PROGRAM, soak of $DURATION s, Direct3D command thread $thread"
+    progress "soak of $DURATION s, Direct3D command thread $thread"
     start_session_environment || exit
-    if [ "${SOAK_CSMT:-0}" != 1 ] &&
+    if [ "$thread" = off ] &&
         ! wine reg add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 0 /f >/dev/null 2>&1; then
         fail "cannot switch Wine's Direct3D command thread off"
         exit
@@ -226,6 +251,11 @@ main() {
     pids+=($!)
     wait "${pids[@]}"
     collect_sessions "$ARTIFACTS/soak-Vestrel" "$ARTIFACTS/soak-Quorlen"
+    # Vestrel black, Quorlen red.
+    if $CURVE plot "$ARTIFACTS/soak-memory.png" "$WARMUP_SECONDS" \
+        "$ARTIFACTS/soak-Vestrel/memory.csv" "$ARTIFACTS/soak-Quorlen/memory.csv" >"$ARTIFACTS/soak-memory.txt"; then
+        echo "memory curves (Vestrel black, Quorlen red): $ARTIFACTS/soak-memory.png, $(cat "$ARTIFACTS/soak-memory.txt")"
+    fi
     echo "artifacts in $ARTIFACTS/soak-*; the soak took $(since "$started") s"
     echo "soak: $PASSED passed, $FAILED failed"
     [ "$FAILED" -eq 0 ] && [ "$PASSED" -gt 0 ]

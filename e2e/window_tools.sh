@@ -40,7 +40,7 @@ wait_for_new_window() {
 }
 
 # Starts $EXE under Wine and waits for its main window; sets PID and WINDOW. Wine's
-# errors go to $SHOTS/wine.log.
+# errors, and the trace channels named in WINE_TRACE (e.g. +d3d11), go to $SHOTS/wine.log.
 # NOTE: once in some dozens of runs on a loaded machine, Wine's process ended within a
 # second of its start, before any window and without a word on stderr. A start that
 # ends that way is reported, with its exit code, and made once more.
@@ -48,7 +48,7 @@ start_with_window() {
     local attempt started rc
     for attempt in 1 2; do
         started=$(now)
-        WINEDEBUG=-all,err+all wine "$EXE" 2>"$SHOTS/wine.log" &
+        WINEDEBUG=-all,err+all${WINE_TRACE:+,$WINE_TRACE} wine "$EXE" 2>"$SHOTS/wine.log" &
         PID=$!
         WINDOW=$(wait_for_new_window "$CAPTION" "") && return 0
         if kill -0 "$PID" 2>/dev/null || [ "$attempt" = 2 ]; then
@@ -95,11 +95,12 @@ client_rect() {
 }
 
 
-# Closes the window, by Alt+F4 or by `taskkill` (both give WM_CLOSE); the process must
-# then end within EXIT_TIMEOUT with exit code 0.
+# Closes the window, by Alt+F4 or by `taskkill` (both give WM_CLOSE), or ends the loop with
+# a WM_QUIT posted to the program's thread from another process ($EXE_DIR/post_quit.exe);
+# the process must then end within EXIT_TIMEOUT with exit code 0.
 # Bash reaps its finished children at once and keeps their status for `wait`.
-close_and_check_exit() {  # close_and_check_exit WINDOW [Alt+F4|taskkill]
-    local window=$1 how=${2:-Alt+F4} started deadline rc
+close_and_check_exit() {  # close_and_check_exit WINDOW [Alt+F4|taskkill|"WM_QUIT CODE"]
+    local window=$1 how=${2:-Alt+F4} started deadline rc output
     if [ "$how" = Alt+F4 ]; then
         xdotool windowfocus "$window"
         sleep 0.1
@@ -108,8 +109,11 @@ close_and_check_exit() {  # close_and_check_exit WINDOW [Alt+F4|taskkill]
     deadline=$(deadline_in "$EXIT_TIMEOUT")
     if [ "$how" = Alt+F4 ]; then
         xdotool key alt+F4
-    else
+    elif [ "$how" = taskkill ]; then
         wine taskkill /im "$PROGRAM.exe" >/dev/null 2>&1
+    elif ! output=$(wine "$EXE_DIR/post_quit.exe" "${how#WM_QUIT }" 2>&1); then
+        fail "$how: post_quit.exe could not post it: $output"
+        return
     fi
     while kill -0 "$PID" 2>/dev/null && before "$deadline"; do
         sleep 0.02

@@ -51,6 +51,7 @@ windows_programs_clang() {
 executable_checks() { bash e2e/check_executables.sh; }
 executable_checks_clang() { bash e2e/check_executables.sh build/win32-clang; }
 end_to_end_clang() { bash e2e/run_e2e.sh build/win32-clang; }
+end_to_end_helpers() { python3 -m unittest discover -s e2e -p 'test_*.py'; }
 end_to_end() { bash e2e/run_e2e.sh; }
 run_command() { bash e2e/run_command_test.sh; }
 manifest_rebuild() { bash e2e/manifest_rebuild_test.sh; }
@@ -64,6 +65,7 @@ STEPS=(
   "the Windows programs|windows_programs"
   "the two executables|executable_checks"
   "a manifest edit rebuilds the executables|manifest_rebuild"
+  "the end-to-end helpers' own tests|end_to_end_helpers"
   "end to end under Wine|end_to_end"
   "the README's run command, fresh clone and HOME|run_command"
   "the test suite built with Clang for i686, under Wine|cross_built_suite_clang"

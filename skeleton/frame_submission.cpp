@@ -51,7 +51,12 @@ static void ReleaseOnce(Interface* handle)
 
 void ReleaseDeviceObjects()
 {
-    // The variables keep their values: no message after WM_DESTROY uses them.
+    // A swap chain must not be released while full screen (Alt+Enter puts it there), so
+    // it goes back to a window first. The variables keep their values: no message after
+    // WM_DESTROY uses them.
+    if (SwapChain != NULL) {
+        SwapChain->SetFullscreenState(FALSE, NULL);
+    }
     ReleaseOnce(RasterizerState);
     ReleaseOnce(DepthStencilTexture);
     ReleaseOnce(DepthStencilView);

@@ -46,19 +46,18 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     // GetMessageA returns 0 on WM_QUIT and -1 on an error; both end the loop rather
     // than spinning on a failing call.
     MSG message;
-    BOOL received;
-    while ((received = GetMessageA(&message, NULL, 0, 0)) > 0) {
+    while (GetMessageA(&message, NULL, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
 
-    // After an error the window is still open: destroying it runs WM_DESTROY, which stops
-    // the timer and releases the device objects, and frees the class for unregistering.
-    if (received != 0) {
+    // The window is still open when the loop ended on an error or on a WM_QUIT posted to
+    // the thread from outside: destroying it runs WM_DESTROY, which stops the timer and
+    // releases the device objects, and frees the class for unregistering.
+    if (IsWindow(window)) {
         DestroyWindow(window);
     }
     UnregisterClassA(WindowClassName, hInstance);
-    // WM_QUIT carries PostQuitMessage's 0; after an error the record holds whatever the
-    // last message left there, so that path returns 0 itself.
-    return received == 0 ? (int)message.wParam : 0;
+    // Whatever code a foreign WM_QUIT carried, every way out ends with 0.
+    return 0;
 }

@@ -233,6 +233,7 @@ struct ID3D11RasterizerState : ID3D11DeviceChild {};
 struct ID3D11ClassLinkage : ID3D11DeviceChild {};
 struct ID3D11ClassInstance : ID3D11DeviceChild {};
 struct IDXGIAdapter : IUnknown {};
+struct IDXGIOutput : IUnknown {};
 
 struct ID3D11Device : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D11_BUFFER_DESC* pDesc,
@@ -300,6 +301,7 @@ protected:
 struct IDXGISwapChain : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Present(UINT SyncInterval, UINT Flags) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetFullscreenState(BOOL Fullscreen, IDXGIOutput* pTarget) = 0;
 
 protected:
     ~IDXGISwapChain() = default;

@@ -522,6 +522,8 @@ struct DeviceContext : Counted<ID3D11DeviceContext> {
     }
 };
 
+int FullscreenReleases = 0;
+
 struct SwapChain : Counted<IDXGISwapChain> {
     SwapChain(const DXGI_SWAP_CHAIN_DESC& desc) : Counted("IDXGISwapChain"), Desc(desc)
     {
@@ -569,13 +571,58 @@ struct SwapChain : Counted<IDXGISwapChain> {
         return S_OK;
     }
 
+    HRESULT STDMETHODCALLTYPE SetFullscreenState(BOOL Fullscreen, IDXGIOutput* pTarget) override
+    {
+        long long fault;
+        if (Enter("IDXGISwapChain::SetFullscreenState", Join({Arg(Fullscreen), Handle(pTarget)}), &fault)) {
+            Leave(fault);
+            return (HRESULT)fault;
+        }
+        // Going back to a window names no output.
+        if (!Fullscreen && pTarget != NULL) {
+            Leave(DxgiErrorInvalidCall);
+            return DxgiErrorInvalidCall;
+        }
+        IsFullscreen = Fullscreen != FALSE;
+        Leave(S_OK);
+        return S_OK;
+    }
+
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        bool last = References == 1;
+        ULONG left = ReleaseReference();
+        if (last && IsFullscreen) {
+            ++FullscreenReleases;
+        }
+        return left;
+    }
+
     DXGI_SWAP_CHAIN_DESC Desc;
     Texture2D* Buffer0;
+    bool IsFullscreen = false;
 };
+
+SwapChain* LastSwapChain = nullptr;
 
 }  // namespace
 
-void ResetDirect3D() { Bound = Pipeline(); }
+void ResetDirect3D()
+{
+    Bound = Pipeline();
+    FullscreenReleases = 0;
+    LastSwapChain = nullptr;
+}
+
+void PressAltEnter()
+{
+    if (LastSwapChain != nullptr && LastSwapChain->References > 0) {
+        LastSwapChain->IsFullscreen = !LastSwapChain->IsFullscreen;
+    }
+}
+
+bool SwapChainFullscreen() { return LastSwapChain != nullptr && LastSwapChain->IsFullscreen; }
+int ReleasedWhileFullscreen() { return FullscreenReleases; }
 
 const Pipeline& BoundPipeline() { return Bound; }
 
@@ -639,8 +686,9 @@ HRESULT WINAPI D3D11CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D_DRIVER_
     if (desc.BufferDesc.Height == 0) desc.BufferDesc.Height = (UINT)ClientHeightNow();
     Device* device = new Device();
     DeviceContext* context = new DeviceContext();
-    ResetDirect3D();
-    *ppSwapChain = new SwapChain(desc);
+    Bound = Pipeline();
+    LastSwapChain = new SwapChain(desc);
+    *ppSwapChain = LastSwapChain;
     if (ppDevice != NULL) *ppDevice = device; else device->References = 0;
     if (ppImmediateContext != NULL) *ppImmediateContext = context; else context->References = 0;
     if (pFeatureLevel != NULL) *pFeatureLevel = D3D_FEATURE_LEVEL_11_0;

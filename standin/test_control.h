@@ -54,6 +54,9 @@ void SetDefWindowProcResult(LRESULT result);  // what DefWindowProcA returns for
 bool TimerRunning(UINT_PTR id);
 void Tick();                           // every running timer becomes due (ticks merge, as on Windows)
 void PostToWindow(UINT message, WPARAM wParam, LPARAM lParam);  // as the user or the system would
+// A message for no window, posted to the program's thread as another process does with
+// PostThreadMessageA: a WM_QUIT this way ends the loop with the window still open.
+void PostToThread(UINT message, WPARAM wParam, LPARAM lParam);
 // Called by GetMessageA whenever nothing is due; returns false when nothing more will come.
 void SetIdleScript(std::function<bool()> script);
 // Called inside MessageBoxA while the box is "open": the modal loop of the platform.
@@ -83,6 +86,13 @@ std::vector<unsigned char> BufferContents(ID3D11Buffer* buffer);
 // The resource a view was made on.
 ID3D11Resource* ViewResource(ID3D11RenderTargetView* view);
 ID3D11Resource* ViewResource(ID3D11DepthStencilView* view);
+// Alt+Enter as DXGI handles it: the swap chain made last goes full screen, or back to a
+// window; nothing when there is none. The platform cannot release a swap chain that is
+// full screen (it may raise an exception that cannot be continued): such a last release
+// is counted instead.
+void PressAltEnter();
+bool SwapChainFullscreen();             // the swap chain made last is full screen
+int ReleasedWhileFullscreen();          // last releases of a swap chain in full screen
 // Make every call on the objects free of cost and of records (for benchmarks).
 void SetRecording(bool on);
 

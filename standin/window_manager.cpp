@@ -183,6 +183,15 @@ void PostToWindow(UINT message, WPARAM wParam, LPARAM lParam)
     Queue.push_back(msg);
 }
 
+void PostToThread(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG msg = MSG();
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    Queue.push_back(msg);
+}
+
 void SetIdleScript(std::function<bool()> script) { IdleScript = std::move(script); }
 void SetModalScript(std::function<void()> script) { ModalScript = std::move(script); }
 bool LoopStarved() { return Starved; }
@@ -374,6 +383,18 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
     Destroy();
     Leave(TRUE);
     return TRUE;
+}
+
+BOOL WINAPI IsWindow(HWND hWnd)
+{
+    long long fault;
+    if (Enter("IsWindow", Handle(hWnd), &fault)) {
+        Leave(fault);
+        return (BOOL)fault;
+    }
+    BOOL exists = IsOurWindow(hWnd);
+    Leave(exists);
+    return exists;
 }
 
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)

@@ -1,5 +1,6 @@
 // Every fault point of a program, each failing alone in a whole scripted session of
-// WinMain: the window opens (or not), a few timer ticks pass, the user closes the window.
+// WinMain: the window opens (or not), a few timer ticks pass, the user presses Alt+Enter
+// and closes the window in full screen.
 // Each row states what the user must see and what the program must do; the checks at the
 // end hold for every row. Included once by each program's test suite.
 #pragma once
@@ -100,6 +101,9 @@ inline int RunSession(const FaultCase& fault)
     for (int tick = 0; tick < SessionTicks; ++tick) {
         user.Then(Standin::Tick);
     }
+    // The window is closed in full screen: its swap chain, when there is one, must be
+    // taken back to a window before it is released.
+    user.Then(Standin::PressAltEnter);
     return user.RunWinMain();
 }
 
@@ -199,6 +203,12 @@ inline void ExpectSoundSession(const FaultCase& fault, const ProgramTraits& prog
     // Every path leaves no window behind, and each reference is given back once.
     EXPECT_EQ(Standin::Window(), (HWND)NULL);
     EXPECT_EQ(Standin::ExtraReleases(), 0);
+    bool swapChainMade = false;
+    for (const Standin::Call* call : Standin::CallsNamed("D3D11CreateDeviceAndSwapChain")) {
+        swapChainMade = swapChainMade || call->Result == S_OK;
+    }
+    EXPECT_EQ(Count("IDXGISwapChain::SetFullscreenState"), swapChainMade ? 1 : 0);
+    EXPECT_EQ(Standin::ReleasedWhileFullscreen(), 0);
     EXPECT_EQ(Standin::LiveObjects(), 0) << testing::PrintToString(Standin::LiveObjectNames());
     EXPECT_FALSE(Standin::TimerRunning(FrameTimerId));
     // The class is given back, successfully, on every path past its registration.

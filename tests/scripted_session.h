@@ -178,16 +178,19 @@ inline std::vector<std::string> TickAndPaint()
     return lines;
 }
 
-// From the user's closing of the window to the end of WinMain.
+// From the user's closing of the window to the end of WinMain. Any device objects at all
+// include the swap chain, which goes back to a window before the releases.
 inline std::vector<std::string> Closing(int deviceObjects)
 {
     std::vector<std::string> lines = Dispatched("WM_CLOSE");
     Append(lines, {"DefWindowProcA WM_CLOSE", "WndProc WM_DESTROY", "KillTimer(window, 2001)"});
     if (deviceObjects > 0) {
+        lines.push_back("IDXGISwapChain::SetFullscreenState");
         lines.push_back("IUnknown::Release x" + std::to_string(deviceObjects));
     }
     Append(lines, {"PostQuitMessage(0)", "WndProc WM_NCDESTROY", "DefWindowProcA WM_NCDESTROY",
-                   "GetMessageA(message, NULL, 0, 0) -> 0", "UnregisterClassA(\"Tamberlo_D3D11\", instance)"});
+                   "GetMessageA(message, NULL, 0, 0) -> 0", "IsWindow(window)",
+                   "UnregisterClassA(\"Tamberlo_D3D11\", instance)"});
     return lines;
 }
 
@@ -201,6 +204,7 @@ inline void ExpectCleanEnd(int exitCode)
     EXPECT_FALSE(Standin::TimerRunning(FrameTimerId));
     EXPECT_EQ(Standin::LiveObjects(), 0) << testing::PrintToString(Standin::LiveObjectNames());
     EXPECT_EQ(Standin::ExtraReleases(), 0) << "an object was released twice";
+    EXPECT_EQ(Standin::ReleasedWhileFullscreen(), 0) << "the swap chain was released in full screen";
     EXPECT_EQ(Standin::RegisteredProcedure("Tamberlo_D3D11"), (WNDPROC)NULL);
 }
 

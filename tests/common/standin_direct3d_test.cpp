@@ -194,6 +194,31 @@ TEST_F(StandinDirect3DTest, AnAbsentOutputOnlyChecksTheArguments)
     EXPECT_EQ(Standin::LiveObjects(), objectsBefore);
 }
 
+// The stand-in must see a swap chain given up in full screen, or the programs' switch back
+// to a window before releasing it would go untested.
+TEST_F(StandinDirect3DTest, CountsASwapChainReleasedInFullScreen)
+{
+    Standin::PressAltEnter();
+    EXPECT_TRUE(Standin::SwapChainFullscreen());
+    SwapChain->AddRef();
+    SwapChain->Release();
+    EXPECT_EQ(Standin::ReleasedWhileFullscreen(), 0) << "only the last release counts";
+    SwapChain->Release();
+    EXPECT_EQ(Standin::ReleasedWhileFullscreen(), 1);
+}
+
+TEST_F(StandinDirect3DTest, LeavesFullScreenOnRequestNamingNoOutput)
+{
+    Standin::PressAltEnter();
+    IDXGIOutput* someOutput = reinterpret_cast<IDXGIOutput*>(Device);
+    EXPECT_EQ(SwapChain->SetFullscreenState(FALSE, someOutput), DxgiErrorInvalidCall);
+    EXPECT_TRUE(Standin::SwapChainFullscreen());
+    EXPECT_EQ(SwapChain->SetFullscreenState(FALSE, NULL), S_OK);
+    EXPECT_FALSE(Standin::SwapChainFullscreen());
+    SwapChain->Release();
+    EXPECT_EQ(Standin::ReleasedWhileFullscreen(), 0);
+}
+
 TEST_F(StandinDirect3DTest, MapsOnlyADynamicBufferOnceAtATime)
 {
     const float contents[16] = {};

@@ -1,6 +1,8 @@
 // The per-frame operations on a fully created device: the calls they make, the bytes each
 // draw reads from the constant buffer, failed maps and presents, and the release of all
 // thirteen objects when the window is closed.
+#include <algorithm>
+
 #include "device_journal.h"
 #include "program_fixture.h"
 
@@ -175,6 +177,35 @@ TEST_F(FrameSubmissionTest, AResizedWindowKeepsTheBuffersAndViewportOfCreation)
     EXPECT_EQ(Standin::BoundPipeline().Viewport.Width, 777.0f);
     EXPECT_EQ(Standin::BoundPipeline().Viewport.Height, 555.0f);
     EXPECT_EQ(Standin::LiveObjects(), 13);
+}
+
+// Alt+Enter puts the swap chain in full screen, a second one takes it back; whichever
+// state the window is closed in, the swap chain is windowed when it is released.
+TEST_F(FrameSubmissionTest, ClosingInOrAfterFullScreenReleasesAWindowedSwapChain)
+{
+    for (int presses : {1, 2, 3}) {
+        SCOPED_TRACE(std::to_string(presses) + " times Alt+Enter");
+        ResetProgramState();
+        OpenDrawingWindow();
+        for (int i = 0; i < presses; ++i) {
+            Standin::PressAltEnter();
+            TimerTick();
+            Paint();
+        }
+        ASSERT_EQ(Standin::SwapChainFullscreen(), presses % 2 == 1);
+
+        CloseWindow();
+
+        EXPECT_EQ(Standin::ReleasedWhileFullscreen(), 0);
+        const std::vector<std::string> names = Standin::JournalNames();
+        auto leave = std::find(names.begin(), names.end(), "IDXGISwapChain::SetFullscreenState");
+        auto firstRelease = std::find(names.begin(), names.end(), "IUnknown::Release");
+        EXPECT_LT(leave, firstRelease) << "the swap chain leaves full screen before any release";
+        EXPECT_EQ(std::count(names.begin(), names.end(), "IDXGISwapChain::SetFullscreenState"), 1);
+        EXPECT_EQ(Standin::CallsNamed("IDXGISwapChain::SetFullscreenState")[0]->Text(),
+                  "IDXGISwapChain::SetFullscreenState(0, NULL)");
+        EXPECT_EQ(Standin::LiveObjects(), 0) << ::testing::PrintToString(Standin::LiveObjectNames());
+    }
 }
 
 TEST_F(FrameSubmissionTest, ClosingReleasesAllThirteenOnceInOrderBetweenTimerAndQuit)

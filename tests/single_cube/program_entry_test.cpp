@@ -187,15 +187,19 @@ TEST_F(ProgramEntryTest, TheClassIsUnregisteredOnlyAfterTheLoopHasEnded)
 {
     EXPECT_EQ(Run(), 0);
     const std::vector<Standin::Call>& journal = Standin::Journal();
-    ASSERT_GE(journal.size(), 2u);
-    const Standin::Call& lastWait = journal[journal.size() - 2];
+    ASSERT_GE(journal.size(), 3u);
+    const Standin::Call& lastWait = journal[journal.size() - 3];
     EXPECT_EQ(lastWait.Name, "GetMessageA");
     EXPECT_EQ(lastWait.Result, 0) << "the loop ends on WM_QUIT";
+    // The window is gone already, so there is nothing to destroy.
+    EXPECT_EQ(journal[journal.size() - 2].Text(), "IsWindow(window)");
+    EXPECT_EQ(journal[journal.size() - 2].Result, FALSE);
+    EXPECT_TRUE(Standin::CallsNamed("DestroyWindow").empty());
     EXPECT_EQ(journal.back().Text(), "UnregisterClassA(\"Tamberlo_D3D11\", instance)");
     EXPECT_EQ(journal.back().Result, TRUE) << "the window was already gone";
     EXPECT_EQ(Standin::CallsNamed("UnregisterClassA").size(), 1u);
     EXPECT_EQ(Standin::RegisteredProcedure("Tamberlo_D3D11"), (WNDPROC)NULL);
-    EXPECT_LT(IndexOf("WndProc", "window, WM_DESTROY,"), (long)journal.size() - 2);
+    EXPECT_LT(IndexOf("WndProc", "window, WM_DESTROY,"), (long)journal.size() - 3);
     EXPECT_FALSE(Standin::LoopStarved());
 }
 
@@ -284,6 +288,60 @@ TEST_P(WaitFailureSessions, EndsTheLoopAndReturnsZero)
 
 INSTANTIATE_TEST_SUITE_P(LoopErrors, WaitFailureSessions, testing::ValuesIn(WaitFailures),
                          [](const testing::TestParamInfo<WaitFailure>& info) {
+                             return std::string(info.param.Row);
+                         });
+
+// A WM_QUIT posted to the thread from outside (PostThreadMessageA from another process)
+// ends the loop while the window is still open, with the poster's code. The window is
+// destroyed then, as on closing, and WinMain still returns 0.
+struct ForeignQuit {
+    const char* Row;
+    WPARAM Code;
+    bool FullScreen;  // the user pressed Alt+Enter before the message came
+};
+void PrintTo(const ForeignQuit& row, std::ostream* out) { *out << row.Row; }
+
+const ForeignQuit ForeignQuits[] = {
+    {"CodeZero", 0, false},
+    {"CodeSeven", 7, false},
+    {"CodeSevenInFullScreen", 7, true},
+};
+
+class ForeignQuitSessions : public ProgramEntryTest, public testing::WithParamInterface<ForeignQuit> {};
+
+TEST_P(ForeignQuitSessions, DestroysTheWindowThenUnregistersAndReturnsZero)
+{
+    User.Then([]() { Standin::Tick(); });
+    if (GetParam().FullScreen) {
+        User.Then(Standin::PressAltEnter);
+    }
+    const WPARAM code = GetParam().Code;
+    User.Then([code]() { Standin::PostToThread(WM_QUIT, code, 0); });
+
+    int exitCode = Run();
+
+    const std::vector<Standin::Call>& journal = Standin::Journal();
+    long quit = -1;
+    for (size_t i = 0; i < journal.size(); ++i) {
+        if (journal[i].Name == "GetMessageA" && journal[i].Result == 0) {
+            quit = (long)i;
+            break;
+        }
+    }
+    ASSERT_GE(quit, 0) << "the loop never took the quit message";
+    // Destroyed after the loop, by WinMain: WM_DESTROY had not run before.
+    EXPECT_LT(quit, IndexOf("DestroyWindow", "window"));
+    EXPECT_LT(quit, IndexOf("WndProc", "window, WM_DESTROY,"));
+    EXPECT_EQ(Standin::CallsNamed("DestroyWindow").size(), 1u);
+    EXPECT_EQ(Standin::CallsNamed("KillTimer").size(), 1u);
+    EXPECT_EQ(Standin::CallsNamed("IDXGISwapChain::SetFullscreenState").size(), 1u);
+    EXPECT_EQ(journal.back().Text(), "UnregisterClassA(\"Tamberlo_D3D11\", instance)");
+    EXPECT_EQ(journal.back().Result, TRUE) << "the class was still in use";
+    SessionOutline::ExpectCleanEnd(exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitFromOutside, ForeignQuitSessions, testing::ValuesIn(ForeignQuits),
+                         [](const testing::TestParamInfo<ForeignQuit>& info) {
                              return std::string(info.param.Row);
                          });
 

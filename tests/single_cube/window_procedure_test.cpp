@@ -292,6 +292,12 @@ TEST_F(WindowProcedure, DestroyStopsTheTimerReleasesThenPostsQuit)
         EXPECT_EQ(journal[destroy].Result, 0);
         EXPECT_EQ(journal[destroy + 1].Text(), "KillTimer(window, 2001)");
         size_t next = destroy + 2;
+        // The swap chain, when there is one, leaves full screen before anything is released.
+        if (objectsBefore > 0) {
+            ASSERT_LT(next, journal.size());
+            EXPECT_EQ(journal[next].Text(), "IDXGISwapChain::SetFullscreenState(0, NULL)");
+            ++next;
+        }
         int releases = 0;
         while (next < journal.size() && journal[next].Name == "IUnknown::Release") {
             ++releases;

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Judges and draws the resident-memory curves the soak writes (CSV: seconds,resident_kb).
+
+Standard library only.
+
+  memory_curve.py judge CURVE.csv --warmup S --measured S --limit-kb K --max-rate R
+      A run that reaches WARMUP + MEASURED seconds is judged on its growth after the warm-up:
+      the highest sample of its last minute minus the highest of the minute after WARMUP,
+      at most K kB. A shorter run is judged on its least-squares rate of growth from 20 s
+      on, at most R kB/s. Prints what it saw; exit code 0 when within the limit, 1 when not.
+  memory_curve.py plot OUT.png WARMUP CURVE.csv [CURVE.csv ...]
+      One line per curve (black, red, blue, ...) from 10 s on, on a grid of 60 s by 1 MiB,
+      the warm-up marked by a grey vertical line; the scale is printed.
+"""
+
+import struct
+import sys
+import zlib
+
+SHORT_RUN_START = 20  # seconds: a short run's rate is taken from here on (start-up is over)
+PLOT_START = 10  # seconds: the plot leaves out the loading of Wine's libraries before it
+
+
+def read_curve(path):
+    """The samples as (seconds, kB) pairs; a header line and blank lines are skipped."""
+    samples = []
+    with open(path) as f:
+        for line in f:
+            fields = line.strip().split(",")
+            if len(fields) != 2:
+                continue
+            try:
+                samples.append((float(fields[0]), int(fields[1])))
+            except ValueError:
+                continue
+    return samples
+
+
+WINDOW = 60  # seconds: the span whose highest sample stands for a stretch of the run
+
+
+def highest_between(samples, start, end):
+    values = [kb for t, kb in samples if start <= t < end]
+    return max(values) if values else None
+
+
+def slope(samples):
+    """Least-squares growth in kB/s."""
+    n = len(samples)
+    mean_t = sum(t for t, _ in samples) / n
+    mean_kb = sum(kb for _, kb in samples) / n
+    spread = sum((t - mean_t) ** 2 for t, _ in samples)
+    return sum((t - mean_t) * (kb - mean_kb) for t, kb in samples) / spread
+
+
+def judge(samples, warmup, measured, limit_kb, max_rate):
+    """(passed, description) for one curve.
+
+    Wine's resident memory swings by about 1 MiB from one sample to the next, so single
+    samples are not compared: a long run compares the highest sample of the first minute
+    after the warm-up with the highest of its last minute; a short run takes the
+    least-squares rate of all its samples from SHORT_RUN_START on."""
+    if len(samples) < 2:
+        return False, "fewer than two samples"
+    end = samples[-1][0]
+    peak = max(kb for _, kb in samples)
+    if end >= warmup + measured:
+        first = highest_between(samples, warmup, warmup + WINDOW)
+        last = highest_between(samples, end - WINDOW, end + 1)
+        if first is None:
+            return False, f"no sample between {warmup:.0f} s and {warmup + WINDOW:.0f} s"
+        grown = last - first
+        text = (f"highest {first} kB in the minute after the warm-up of {warmup:.0f} s, "
+                f"highest {last} kB in the last minute (to {end:.0f} s), peak {peak} kB: "
+                f"{grown} kB grown, limit {limit_kb}")
+        return grown <= limit_kb, text
+    later = [sample for sample in samples if sample[0] >= SHORT_RUN_START]
+    if len(later) < 2:
+        return False, f"fewer than two samples from {SHORT_RUN_START} s on (run of {end:.0f} s)"
+    rate = slope(later)
+    text = (f"{later[0][1]} kB at {later[0][0]:.0f} s, {later[-1][1]} kB at {end:.0f} s, peak {peak} kB: "
+            f"{rate:.1f} kB/s, limit {max_rate:g} kB/s (a run shorter than the warm-up of "
+            f"{warmup:.0f} s and {measured:.0f} s measured is judged on its rate, not its growth)")
+    return rate <= max_rate, text
+
+
+# ---- a small PNG plot ----
+
+COLOURS = [(0, 0, 0), (200, 0, 0), (0, 0, 200), (0, 140, 0)]
+GRID = (225, 225, 225)
+WARMUP_MARK = (150, 150, 150)
+WIDTH, HEIGHT, MARGIN = 640, 240, 10
+
+
+def png_bytes(pixels, width, height):
+    rows = b"".join(b"\x00" + bytes(v for p in pixels[y * width:(y + 1) * width] for v in p)
+                    for y in range(height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) +
+            chunk(b"IEND", b""))
+
+
+def plot(curves, warmup):
+    """Pixels (WIDTH x HEIGHT, RGB tuples) and a one-line description of the scale."""
+    pixels = [(255, 255, 255)] * (WIDTH * HEIGHT)
+    end = max(s[-1][0] for s in curves if s)
+    low = min(kb for s in curves for _, kb in s)
+    high = max(kb for s in curves for _, kb in s)
+    mib_low = low // 1024
+    mib_high = max(high // 1024 + 1, mib_low + 1)
+    inner_w, inner_h = WIDTH - 2 * MARGIN, HEIGHT - 2 * MARGIN
+
+    def x_of(seconds):
+        return MARGIN + round(seconds / end * (inner_w - 1))
+
+    def y_of(kb):
+        share = (kb - mib_low * 1024) / ((mib_high - mib_low) * 1024)
+        return MARGIN + inner_h - 1 - round(share * (inner_h - 1))
+
+    def put(x, y, colour):
+        if 0 <= x < WIDTH and 0 <= y < HEIGHT:
+            pixels[y * WIDTH + x] = colour
+
+    for minute in range(0, int(end) + 1, 60):
+        for y in range(MARGIN, HEIGHT - MARGIN):
+            put(x_of(minute), y, GRID)
+    for mib in range(mib_low, mib_high + 1):
+        for x in range(MARGIN, WIDTH - MARGIN):
+            put(x, y_of(mib * 1024), GRID)
+    if 0 < warmup < end:
+        for y in range(MARGIN, HEIGHT - MARGIN):
+            put(x_of(warmup), y, WARMUP_MARK)
+    for index, samples in enumerate(curves):
+        colour = COLOURS[index % len(COLOURS)]
+        for (t0, k0), (t1, k1) in zip(samples, samples[1:]):
+            x0, y0, x1, y1 = x_of(t0), y_of(k0), x_of(t1), y_of(k1)
+            steps = max(abs(x1 - x0), abs(y1 - y0), 1)
+            for i in range(steps + 1):
+                x = x0 + round((x1 - x0) * i / steps)
+                y = y0 + round((y1 - y0) * i / steps)
+                for dy in (0, 1):
+                    put(x, y + dy, colour)
+    scale = (f"{end:.0f} s wide, grid every 60 s and every MiB, from {mib_low} MiB to {mib_high} MiB; "
+             f"warm-up mark at {warmup:.0f} s")
+    return pixels, scale
+
+
+def main(argv):
+    if len(argv) >= 2 and argv[1] == "judge":
+        options = dict(zip(argv[3::2], argv[4::2]))
+        try:
+            passed, text = judge(read_curve(argv[2]), float(options["--warmup"]), float(options["--measured"]),
+                                 int(options["--limit-kb"]), float(options["--max-rate"]))
+        except (KeyError, ValueError, OSError) as error:
+            print(f"memory_curve.py judge: {error}", file=sys.stderr)
+            return 2
+        print(text)
+        return 0 if passed else 1
+    if len(argv) >= 5 and argv[1] == "plot":
+        curves = [[s for s in read_curve(path) if s[0] >= PLOT_START] for path in argv[4:]]
+        if any(len(c) < 2 for c in curves):
+            print("memory_curve.py plot: a curve has fewer than two samples", file=sys.stderr)
+            return 2
+        pixels, scale = plot(curves, float(argv[3]))
+        with open(argv[2], "wb") as f:
+            f.write(png_bytes(pixels, WIDTH, HEIGHT))
+        print(scale)
+        return 0
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
