@@ -16,7 +16,10 @@ void* __libc_memalign(size_t alignment, size_t size);
 // Atomic: Google Benchmark may allocate on helper threads.
 static unsigned long long Allocations;
 
-static void CountOne(void) { __atomic_add_fetch(&Allocations, 1, __ATOMIC_RELAXED); }
+static void CountOne(void)
+{
+    __atomic_add_fetch(&Allocations, 1, __ATOMIC_RELAXED);
+}
 
 void* malloc(size_t size)
 {
@@ -62,4 +65,7 @@ int posix_memalign(void** block, size_t alignment, size_t size)
     return 0;
 }
 
-unsigned long long AllocationCount(void) { return __atomic_load_n(&Allocations, __ATOMIC_RELAXED); }
+unsigned long long AllocationCount(void)
+{
+    return __atomic_load_n(&Allocations, __ATOMIC_RELAXED);
+}

@@ -104,8 +104,8 @@ bool AllocationCounterWorks()
 
 void ReportAllocations(benchmark::State& state, unsigned long long before)
 {
-    state.counters["allocations"] =
-        benchmark::Counter((double)(AllocationCount() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocations"] = benchmark::Counter((double)(AllocationCount() - before),
+                                                       benchmark::Counter::kAvgIterations);
 }
 
 int main(int argc, char** argv)

@@ -14,8 +14,14 @@ const float Aspect = 800.0f / 600.0f;
 const float NearPlane = 1.0f;
 const float FarPlane = 100.0f;
 
-Matrix4x4 SampleLeft() { return MatrixMultiply(MatrixRotationY(SpinAngle), MatrixRotationX(0.42073549f)); }
-Matrix4x4 SampleRight() { return MatrixPerspectiveFovLH(FieldOfView, Aspect, NearPlane, FarPlane); }
+Matrix4x4 SampleLeft()
+{
+    return MatrixMultiply(MatrixRotationY(SpinAngle), MatrixRotationX(0.42073549f));
+}
+Matrix4x4 SampleRight()
+{
+    return MatrixPerspectiveFovLH(FieldOfView, Aspect, NearPlane, FarPlane);
+}
 
 // Each loop passes its operands through memory the compiler must assume changed, and
 // keeps the result, so that neither side can hoist or drop the work; glm's inlined

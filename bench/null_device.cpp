@@ -74,4 +74,7 @@ void UseNullDevice()
     CreateResult = 0;
 }
 
-const float* NullConstantBufferContents() { return ConstantBufferMemory; }
+const float* NullConstantBufferContents()
+{
+    return ConstantBufferMemory;
+}

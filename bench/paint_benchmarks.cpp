@@ -19,7 +19,10 @@ HWND Window()
 
 // The clock runs as in the program, over its first 4096 ticks again and again, so the
 // sines and cosines see the arguments of a real run and the angles stay in that range.
-void SetClockForPaint(long paint) { SceneTime = (double)(paint % 4096) * TimeStep; }
+void SetClockForPaint(long paint)
+{
+    SceneTime = (double)(paint % 4096) * TimeStep;
+}
 
 template <void (*Paint)(HWND)>
 void PaintFrames(benchmark::State& state)

@@ -8,7 +8,10 @@
 #include "cube_grid/cube_grid_scene.h"
 #include "skeleton/frame_contract.h"
 
-static bool KeyIsDown(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+static bool KeyIsDown(int key)
+{
+    return (GetAsyncKeyState(key) & 0x8000) != 0;
+}
 
 void GlmPaintScene(HWND window)
 {

@@ -16,7 +16,8 @@ void ReferenceFrames(benchmark::State& state, ReferenceProgram program, double d
     ReferenceFrame frame;
     int64_t ticks = 100;
     for (auto _ : state) {
-        std::string error = RenderReferenceFrame(pipeline, SceneDraws(program, ticks++, Width, Height, distance), &frame);
+        std::string error = RenderReferenceFrame(pipeline, SceneDraws(program, ticks++, Width, Height, distance),
+                                                 &frame);
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             break;

@@ -31,8 +31,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
 
     // 800 x 600 is the outer size; the client area, and so the swap chain, is smaller.
     // WM_CREATE arrives inside this call and creates the device objects.
-    HWND window = CreateWindowExA(0, WindowClassName, WindowCaption, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, 800, 600, NULL, NULL, hInstance, NULL);
+    HWND window = CreateWindowExA(0, WindowClassName, WindowCaption, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  800, 600, NULL, NULL, hInstance, NULL);
     if (window == NULL) {
         MessageBoxA(NULL, CreateWindowError, WindowCaption, MB_ICONERROR);
         UnregisterClassA(WindowClassName, hInstance);

@@ -249,10 +249,8 @@ struct ID3D11Device : IUnknown {
                                                              const D3D11_DEPTH_STENCIL_VIEW_DESC* pDesc,
                                                              ID3D11DepthStencilView** ppDepthStencilView) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* pInputElementDescs,
-                                                        UINT NumElements,
-                                                        const void* pShaderBytecodeWithInputSignature,
-                                                        SIZE_T BytecodeLength,
-                                                        ID3D11InputLayout** ppInputLayout) = 0;
+                                                        UINT NumElements, const void* pShaderBytecodeWithInputSignature,
+                                                        SIZE_T BytecodeLength, ID3D11InputLayout** ppInputLayout) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateVertexShader(const void* pShaderBytecode, SIZE_T BytecodeLength,
                                                          ID3D11ClassLinkage* pClassLinkage,
                                                          ID3D11VertexShader** ppVertexShader) = 0;
@@ -268,8 +266,8 @@ protected:
 
 struct ID3D11DeviceContext : ID3D11DeviceChild {
     virtual void STDMETHODCALLTYPE IASetVertexBuffers(UINT StartSlot, UINT NumBuffers,
-                                                      ID3D11Buffer* const* ppVertexBuffers,
-                                                      const UINT* pStrides, const UINT* pOffsets) = 0;
+                                                      ID3D11Buffer* const* ppVertexBuffers, const UINT* pStrides,
+                                                      const UINT* pOffsets) = 0;
     virtual void STDMETHODCALLTYPE IASetInputLayout(ID3D11InputLayout* pInputLayout) = 0;
     virtual void STDMETHODCALLTYPE IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY Topology) = 0;
     virtual void STDMETHODCALLTYPE VSSetShader(ID3D11VertexShader* pVertexShader,
@@ -282,15 +280,14 @@ struct ID3D11DeviceContext : ID3D11DeviceChild {
     virtual void STDMETHODCALLTYPE PSSetShader(ID3D11PixelShader* pPixelShader,
                                                ID3D11ClassInstance* const* ppClassInstances,
                                                UINT NumClassInstances) = 0;
-    virtual void STDMETHODCALLTYPE OMSetRenderTargets(UINT NumViews,
-                                                      ID3D11RenderTargetView* const* ppRenderTargetViews,
+    virtual void STDMETHODCALLTYPE OMSetRenderTargets(UINT NumViews, ID3D11RenderTargetView* const* ppRenderTargetViews,
                                                       ID3D11DepthStencilView* pDepthStencilView) = 0;
     virtual void STDMETHODCALLTYPE ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetView,
                                                          const FLOAT ColorRGBA[4]) = 0;
-    virtual void STDMETHODCALLTYPE ClearDepthStencilView(ID3D11DepthStencilView* pDepthStencilView,
-                                                         UINT ClearFlags, FLOAT Depth, BYTE Stencil) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Map(ID3D11Resource* pResource, UINT Subresource, D3D11_MAP MapType,
-                                          UINT MapFlags, D3D11_MAPPED_SUBRESOURCE* pMappedResource) = 0;
+    virtual void STDMETHODCALLTYPE ClearDepthStencilView(ID3D11DepthStencilView* pDepthStencilView, UINT ClearFlags,
+                                                         FLOAT Depth, BYTE Stencil) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Map(ID3D11Resource* pResource, UINT Subresource, D3D11_MAP MapType, UINT MapFlags,
+                                          D3D11_MAPPED_SUBRESOURCE* pMappedResource) = 0;
     virtual void STDMETHODCALLTYPE Unmap(ID3D11Resource* pResource, UINT Subresource) = 0;
     virtual void STDMETHODCALLTYPE Draw(UINT VertexCount, UINT StartVertexLocation) = 0;
 
@@ -307,9 +304,8 @@ protected:
     ~IDXGISwapChain() = default;
 };
 
-HRESULT WINAPI D3D11CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D_DRIVER_TYPE DriverType,
-                                             HMODULE Software, UINT Flags,
-                                             const D3D_FEATURE_LEVEL* pFeatureLevels, UINT FeatureLevels,
+HRESULT WINAPI D3D11CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D_DRIVER_TYPE DriverType, HMODULE Software,
+                                             UINT Flags, const D3D_FEATURE_LEVEL* pFeatureLevels, UINT FeatureLevels,
                                              UINT SDKVersion, const DXGI_SWAP_CHAIN_DESC* pSwapChainDesc,
                                              IDXGISwapChain** ppSwapChain, ID3D11Device** ppDevice,
                                              D3D_FEATURE_LEVEL* pFeatureLevel,

@@ -9,7 +9,10 @@
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const IID IID_ID3D11Texture2D = {0x6f15aaf2, 0xd208, 0x4e89, {0x9a, 0xb4, 0x48, 0x95, 0x35, 0xd3, 0x4f, 0x9c}};
 
-bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+bool operator==(const GUID& a, const GUID& b)
+{
+    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
+}
 
 namespace Standin {
 
@@ -43,13 +46,13 @@ std::string Describe(const D3D11_TEXTURE2D_DESC& d)
 std::string Describe(const DXGI_SWAP_CHAIN_DESC& d)
 {
     const DXGI_MODE_DESC& b = d.BufferDesc;
-    return "{BufferDesc={Width=" + Arg(b.Width) + ", Height=" + Arg(b.Height) + ", RefreshRate=" +
-           Arg(b.RefreshRate.Numerator) + "/" + Arg(b.RefreshRate.Denominator) + ", Format=" + Arg((int)b.Format) +
-           ", ScanlineOrdering=" + Arg((int)b.ScanlineOrdering) + ", Scaling=" + Arg((int)b.Scaling) +
-           "}, SampleDesc={Count=" + Arg(d.SampleDesc.Count) + ", Quality=" + Arg(d.SampleDesc.Quality) +
-           "}, BufferUsage=" + Hex(d.BufferUsage) + ", BufferCount=" + Arg(d.BufferCount) +
-           ", OutputWindow=" + Handle(d.OutputWindow) + ", Windowed=" + Arg(d.Windowed) +
-           ", SwapEffect=" + Arg((int)d.SwapEffect) + ", Flags=" + Hex(d.Flags) + "}";
+    return "{BufferDesc={Width=" + Arg(b.Width) + ", Height=" + Arg(b.Height) +
+           ", RefreshRate=" + Arg(b.RefreshRate.Numerator) + "/" + Arg(b.RefreshRate.Denominator) +
+           ", Format=" + Arg((int)b.Format) + ", ScanlineOrdering=" + Arg((int)b.ScanlineOrdering) +
+           ", Scaling=" + Arg((int)b.Scaling) + "}, SampleDesc={Count=" + Arg(d.SampleDesc.Count) +
+           ", Quality=" + Arg(d.SampleDesc.Quality) + "}, BufferUsage=" + Hex(d.BufferUsage) +
+           ", BufferCount=" + Arg(d.BufferCount) + ", OutputWindow=" + Handle(d.OutputWindow) +
+           ", Windowed=" + Arg(d.Windowed) + ", SwapEffect=" + Arg((int)d.SwapEffect) + ", Flags=" + Hex(d.Flags) + "}";
 }
 
 std::string Describe(const D3D11_RASTERIZER_DESC& d)
@@ -66,8 +69,8 @@ std::string Describe(const D3D11_INPUT_ELEMENT_DESC& e)
 {
     return "{" + Arg(e.SemanticName) + ", " + Arg(e.SemanticIndex) + ", Format=" + Arg((int)e.Format) +
            ", InputSlot=" + Arg(e.InputSlot) + ", AlignedByteOffset=" + Arg(e.AlignedByteOffset) +
-           ", InputSlotClass=" + Arg((int)e.InputSlotClass) + ", InstanceDataStepRate=" +
-           Arg(e.InstanceDataStepRate) + "}";
+           ", InputSlotClass=" + Arg((int)e.InputSlotClass) + ", InstanceDataStepRate=" + Arg(e.InstanceDataStepRate) +
+           "}";
 }
 
 std::string Describe(const D3D11_VIEWPORT& v)
@@ -119,15 +122,19 @@ Pipeline Bound;
 
 const HRESULT DxgiErrorInvalidCall = (HRESULT)0x887A0001;
 
-Texture2D* AsTexture(ID3D11Resource* resource) { return dynamic_cast<Texture2D*>(resource); }
+Texture2D* AsTexture(ID3D11Resource* resource)
+{
+    return dynamic_cast<Texture2D*>(resource);
+}
 
 // Faults: the call is journaled, then fails with the requested result and no object.
-#define FAIL_IF_ASKED(name, arguments, out)     \
-    long long fault;                            \
-    if (Enter(name, arguments, &fault)) {       \
-        if (out != NULL) *out = NULL;           \
-        Leave(fault);                           \
-        return (HRESULT)fault;                  \
+#define FAIL_IF_ASKED(name, arguments, out) \
+    long long fault;                        \
+    if (Enter(name, arguments, &fault)) {   \
+        if (out != NULL)                    \
+            *out = NULL;                    \
+        Leave(fault);                       \
+        return (HRESULT)fault;              \
     }
 
 // The elements against the vertex program's input signature. A damaged container is
@@ -143,15 +150,21 @@ HRESULT CheckLayout(const D3D11_INPUT_ELEMENT_DESC* descs, UINT count, const voi
         elements[i] = DxbcInputElement{descs[i].SemanticName, descs[i].SemanticIndex, (unsigned)descs[i].Format};
     }
     switch (DxbcCheckInputLayout(code, length, elements, count)) {
-    case DxbcLayoutOk: return S_OK;
-    case DxbcLayoutBadContainer: return E_FAIL;
-    default: return E_INVALIDARG;
+    case DxbcLayoutOk:
+        return S_OK;
+    case DxbcLayoutBadContainer:
+        return E_FAIL;
+    default:
+        return E_INVALIDARG;
     }
 }
 
 // Where a creating call puts its object: "out", or "NULL" when the caller only asks for
 // its arguments to be checked.
-std::string Out(const void* out) { return out != NULL ? "out" : "NULL"; }
+std::string Out(const void* out)
+{
+    return out != NULL ? "out" : "NULL";
+}
 
 // The end of every creating call. Refused arguments give E_INVALIDARG and no object;
 // accepted ones with no place for the object give S_FALSE and make nothing, as the
@@ -160,7 +173,8 @@ template <class Interface, class Make>
 HRESULT Finish(bool valid, Interface** out, Make make)
 {
     if (!valid) {
-        if (out != NULL) *out = NULL;
+        if (out != NULL)
+            *out = NULL;
         Leave(E_INVALIDARG);
         return E_INVALIDARG;
     }
@@ -199,10 +213,14 @@ bool BufferDescriptionValid(const D3D11_BUFFER_DESC& d, const D3D11_SUBRESOURCE_
         return false;
     }
     switch (d.Usage) {
-    case D3D11_USAGE_DEFAULT: return d.CPUAccessFlags == 0;
-    case D3D11_USAGE_IMMUTABLE: return d.CPUAccessFlags == 0 && initialData != NULL;
-    case D3D11_USAGE_DYNAMIC: return d.CPUAccessFlags == D3D11_CPU_ACCESS_WRITE;
-    case D3D11_USAGE_STAGING: return d.BindFlags == 0 && d.CPUAccessFlags != 0;
+    case D3D11_USAGE_DEFAULT:
+        return d.CPUAccessFlags == 0;
+    case D3D11_USAGE_IMMUTABLE:
+        return d.CPUAccessFlags == 0 && initialData != NULL;
+    case D3D11_USAGE_DYNAMIC:
+        return d.CPUAccessFlags == D3D11_CPU_ACCESS_WRITE;
+    case D3D11_USAGE_STAGING:
+        return d.BindFlags == 0 && d.CPUAccessFlags != 0;
     }
     return false;
 }
@@ -263,8 +281,7 @@ struct Device : Counted<ID3D11Device> {
                                               ID3D11Texture2D** ppTexture2D) override
     {
         FAIL_IF_ASKED("ID3D11Device::CreateTexture2D",
-                      Join({pDesc ? Describe(*pDesc) : "NULL", Describe(pInitialData), Out(ppTexture2D)}),
-                      ppTexture2D);
+                      Join({pDesc ? Describe(*pDesc) : "NULL", Describe(pInitialData), Out(ppTexture2D)}), ppTexture2D);
         bool valid = pDesc != NULL && TextureDescriptionValid(*pDesc) &&
                      (pInitialData == NULL || pInitialData->pSysMem != NULL);
         return Finish(valid, ppTexture2D, [&]() -> ID3D11Texture2D* { return new Texture2D(*pDesc); });
@@ -280,8 +297,7 @@ struct Device : Counted<ID3D11Device> {
                       Join({Handle(pResource), pDesc ? "desc" : "NULL", Out(ppRTView)}), ppRTView);
         Texture2D* texture = AsTexture(pResource);
         bool valid = texture != nullptr && (texture->Desc.BindFlags & D3D11_BIND_RENDER_TARGET) != 0;
-        return Finish(valid, ppRTView,
-                      [&]() -> ID3D11RenderTargetView* { return new RenderTargetView(pResource); });
+        return Finish(valid, ppRTView, [&]() -> ID3D11RenderTargetView* { return new RenderTargetView(pResource); });
     }
 
     HRESULT STDMETHODCALLTYPE CreateDepthStencilView(ID3D11Resource* pResource,
@@ -289,8 +305,7 @@ struct Device : Counted<ID3D11Device> {
                                                      ID3D11DepthStencilView** ppDepthStencilView) override
     {
         FAIL_IF_ASKED("ID3D11Device::CreateDepthStencilView",
-                      Join({Handle(pResource), pDesc ? "desc" : "NULL", Out(ppDepthStencilView)}),
-                      ppDepthStencilView);
+                      Join({Handle(pResource), pDesc ? "desc" : "NULL", Out(ppDepthStencilView)}), ppDepthStencilView);
         Texture2D* texture = AsTexture(pResource);
         bool valid = texture != nullptr && (texture->Desc.BindFlags & D3D11_BIND_DEPTH_STENCIL) != 0;
         return Finish(valid, ppDepthStencilView,
@@ -306,14 +321,15 @@ struct Device : Counted<ID3D11Device> {
             elements.push_back(Describe(pInputElementDescs[i]));
         }
         FAIL_IF_ASKED("ID3D11Device::CreateInputLayout",
-                      Join({"[" + Join(elements) + "]", Arg(NumElements), "code", Arg((unsigned long long)BytecodeLength),
-                            Out(ppInputLayout)}),
+                      Join({"[" + Join(elements) + "]", Arg(NumElements), "code",
+                            Arg((unsigned long long)BytecodeLength), Out(ppInputLayout)}),
                       ppInputLayout);
         AttachData(pShaderBytecodeWithInputSignature, BytecodeLength);
         HRESULT checked = CheckLayout(pInputElementDescs, NumElements, pShaderBytecodeWithInputSignature,
                                       BytecodeLength);
         if (checked != S_OK || ppInputLayout == NULL) {
-            if (ppInputLayout != NULL) *ppInputLayout = NULL;
+            if (ppInputLayout != NULL)
+                *ppInputLayout = NULL;
             // With no place for the layout the call only checks its arguments.
             checked = checked != S_OK ? checked : S_FALSE;
             Leave(checked);
@@ -331,8 +347,7 @@ struct Device : Counted<ID3D11Device> {
     {
         FAIL_IF_ASKED(name, Join({"code", Arg((unsigned long long)length), Handle(linkage), Out(out)}), out);
         AttachData(code, length);
-        return Finish(ShaderCodeValid(code, length, programType), out,
-                      [&]() -> Interface* { return new Shader(); });
+        return Finish(ShaderCodeValid(code, length, programType), out, [&]() -> Interface* { return new Shader(); });
     }
 
     HRESULT STDMETHODCALLTYPE CreateVertexShader(const void* pShaderBytecode, SIZE_T BytecodeLength,
@@ -366,11 +381,11 @@ struct Device : Counted<ID3D11Device> {
 };
 
 // A call with no result. Its arguments are only formatted while recording.
-#define Note(name, arguments)                   \
-    long long unused;                           \
+#define Note(name, arguments)                                      \
+    long long unused;                                              \
     Enter(name, Recording() ? arguments : std::string(), &unused); \
-    struct LeaveAtEnd {                         \
-        ~LeaveAtEnd() { Leave(0); }             \
+    struct LeaveAtEnd {                                            \
+        ~LeaveAtEnd() { Leave(0); }                                \
     } leaveAtEnd
 
 struct DeviceContext : Counted<ID3D11DeviceContext> {
@@ -381,7 +396,8 @@ struct DeviceContext : Counted<ID3D11DeviceContext> {
     {
         Note("ID3D11DeviceContext::IASetVertexBuffers",
              Join({Arg(StartSlot), Arg(NumBuffers), "[" + Handle(ppVertexBuffers ? ppVertexBuffers[0] : NULL) + "]",
-                   "[" + (pStrides ? Arg(pStrides[0]) : "NULL") + "]", "[" + (pOffsets ? Arg(pOffsets[0]) : "NULL") + "]"}));
+                   "[" + (pStrides ? Arg(pStrides[0]) : "NULL") + "]",
+                   "[" + (pOffsets ? Arg(pOffsets[0]) : "NULL") + "]"}));
         if (StartSlot == 0 && NumBuffers >= 1) {
             Bound.VertexBuffer = ppVertexBuffers[0];
             Bound.VertexStride = pStrides[0];
@@ -413,7 +429,8 @@ struct DeviceContext : Counted<ID3D11DeviceContext> {
                                                 ID3D11Buffer* const* ppConstantBuffers) override
     {
         Note("ID3D11DeviceContext::VSSetConstantBuffers",
-             Join({Arg(StartSlot), Arg(NumBuffers), "[" + Handle(ppConstantBuffers ? ppConstantBuffers[0] : NULL) + "]"}));
+             Join({Arg(StartSlot), Arg(NumBuffers),
+                   "[" + Handle(ppConstantBuffers ? ppConstantBuffers[0] : NULL) + "]"}));
         if (StartSlot == 0 && NumBuffers >= 1) {
             Bound.VertexConstantBuffer = ppConstantBuffers[0];
         }
@@ -457,8 +474,8 @@ struct DeviceContext : Counted<ID3D11DeviceContext> {
                                                  const FLOAT ColorRGBA[4]) override
     {
         Note("ID3D11DeviceContext::ClearRenderTargetView",
-             Join({Handle(pRenderTargetView), "[" + Join({Arg(ColorRGBA[0]), Arg(ColorRGBA[1]), Arg(ColorRGBA[2]),
-                                                          Arg(ColorRGBA[3])}) + "]"}));
+             Join({Handle(pRenderTargetView),
+                   "[" + Join({Arg(ColorRGBA[0]), Arg(ColorRGBA[1]), Arg(ColorRGBA[2]), Arg(ColorRGBA[3])}) + "]"}));
     }
 
     void STDMETHODCALLTYPE ClearDepthStencilView(ID3D11DepthStencilView* pDepthStencilView, UINT ClearFlags,
@@ -481,9 +498,8 @@ struct DeviceContext : Counted<ID3D11DeviceContext> {
         // Only a dynamic, CPU-writable buffer can be mapped for writing, and only once at a time.
         // The one map flag is D3D11_MAP_FLAG_DO_NOT_WAIT.
         if (buffer == nullptr || Subresource != 0 || pMappedResource == NULL || buffer->IsMapped ||
-            (MapFlags & ~0x100000u) != 0 ||
-            buffer->Desc.Usage != D3D11_USAGE_DYNAMIC || (MapType != D3D11_MAP_WRITE_DISCARD &&
-                                                          MapType != D3D11_MAP_WRITE_NO_OVERWRITE)) {
+            (MapFlags & ~0x100000u) != 0 || buffer->Desc.Usage != D3D11_USAGE_DYNAMIC ||
+            (MapType != D3D11_MAP_WRITE_DISCARD && MapType != D3D11_MAP_WRITE_NO_OVERWRITE)) {
             Leave(E_INVALIDARG);
             return E_INVALIDARG;
         }
@@ -561,7 +577,8 @@ struct SwapChain : Counted<IDXGISwapChain> {
                       Join({Arg(Buffer), riid == IID_ID3D11Texture2D ? "IID_ID3D11Texture2D" : "other IID", "out"}),
                       ppSurface);
         if (Buffer != 0 || !(riid == IID_ID3D11Texture2D) || ppSurface == NULL) {
-            if (ppSurface != NULL) *ppSurface = NULL;
+            if (ppSurface != NULL)
+                *ppSurface = NULL;
             Leave(E_INVALIDARG);
             return E_INVALIDARG;
         }
@@ -621,10 +638,19 @@ void PressAltEnter()
     }
 }
 
-bool SwapChainFullscreen() { return LastSwapChain != nullptr && LastSwapChain->IsFullscreen; }
-int ReleasedWhileFullscreen() { return FullscreenReleases; }
+bool SwapChainFullscreen()
+{
+    return LastSwapChain != nullptr && LastSwapChain->IsFullscreen;
+}
+int ReleasedWhileFullscreen()
+{
+    return FullscreenReleases;
+}
 
-const Pipeline& BoundPipeline() { return Bound; }
+const Pipeline& BoundPipeline()
+{
+    return Bound;
+}
 
 std::vector<unsigned char> BufferContents(ID3D11Buffer* buffer)
 {
@@ -655,14 +681,17 @@ HRESULT WINAPI D3D11CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D_DRIVER_
                                              D3D_FEATURE_LEVEL* pFeatureLevel, ID3D11DeviceContext** ppImmediateContext)
 {
     long long fault;
-    std::string arguments =
-        Join({Handle(pAdapter), Arg((int)DriverType), Handle(Software), Hex(Flags), pFeatureLevels ? "levels" : "NULL",
-              Arg(FeatureLevels), Arg(SDKVersion), pSwapChainDesc ? Describe(*pSwapChainDesc) : "NULL",
-              ppSwapChain ? "out" : "NULL", ppDevice ? "out" : "NULL", pFeatureLevel ? "out" : "NULL",
-              ppImmediateContext ? "out" : "NULL"});
-    if (ppSwapChain != NULL) *ppSwapChain = NULL;
-    if (ppDevice != NULL) *ppDevice = NULL;
-    if (ppImmediateContext != NULL) *ppImmediateContext = NULL;
+    std::string arguments = Join({Handle(pAdapter), Arg((int)DriverType), Handle(Software), Hex(Flags),
+                                  pFeatureLevels ? "levels" : "NULL", Arg(FeatureLevels), Arg(SDKVersion),
+                                  pSwapChainDesc ? Describe(*pSwapChainDesc) : "NULL", ppSwapChain ? "out" : "NULL",
+                                  ppDevice ? "out" : "NULL", pFeatureLevel ? "out" : "NULL",
+                                  ppImmediateContext ? "out" : "NULL"});
+    if (ppSwapChain != NULL)
+        *ppSwapChain = NULL;
+    if (ppDevice != NULL)
+        *ppDevice = NULL;
+    if (ppImmediateContext != NULL)
+        *ppImmediateContext = NULL;
     if (Enter("D3D11CreateDeviceAndSwapChain", arguments, &fault)) {
         Leave(fault);
         return (HRESULT)fault;
@@ -674,24 +703,32 @@ HRESULT WINAPI D3D11CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D_DRIVER_
     bool valid = driverValid && SDKVersion == D3D11_SDK_VERSION && pSwapChainDesc != NULL && ppSwapChain != NULL &&
                  pSwapChainDesc->OutputWindow != NULL && pSwapChainDesc->OutputWindow == Window() &&
                  pSwapChainDesc->BufferCount >= 1 && pSwapChainDesc->SampleDesc.Count >= 1 &&
-                 IsDisplayFormat(pSwapChainDesc->BufferDesc.Format) &&
-                 (pFeatureLevels != NULL || FeatureLevels == 0);
+                 IsDisplayFormat(pSwapChainDesc->BufferDesc.Format) && (pFeatureLevels != NULL || FeatureLevels == 0);
     if (!valid) {
         Leave(E_INVALIDARG);
         return E_INVALIDARG;
     }
     DXGI_SWAP_CHAIN_DESC desc = *pSwapChainDesc;
     // A size of 0 takes the window's client size, as DXGI does.
-    if (desc.BufferDesc.Width == 0) desc.BufferDesc.Width = (UINT)ClientWidthNow();
-    if (desc.BufferDesc.Height == 0) desc.BufferDesc.Height = (UINT)ClientHeightNow();
+    if (desc.BufferDesc.Width == 0)
+        desc.BufferDesc.Width = (UINT)ClientWidthNow();
+    if (desc.BufferDesc.Height == 0)
+        desc.BufferDesc.Height = (UINT)ClientHeightNow();
     Device* device = new Device();
     DeviceContext* context = new DeviceContext();
     Bound = Pipeline();
     LastSwapChain = new SwapChain(desc);
     *ppSwapChain = LastSwapChain;
-    if (ppDevice != NULL) *ppDevice = device; else device->References = 0;
-    if (ppImmediateContext != NULL) *ppImmediateContext = context; else context->References = 0;
-    if (pFeatureLevel != NULL) *pFeatureLevel = D3D_FEATURE_LEVEL_11_0;
+    if (ppDevice != NULL)
+        *ppDevice = device;
+    else
+        device->References = 0;
+    if (ppImmediateContext != NULL)
+        *ppImmediateContext = context;
+    else
+        context->References = 0;
+    if (pFeatureLevel != NULL)
+        *pFeatureLevel = D3D_FEATURE_LEVEL_11_0;
     Leave(S_OK);
     return S_OK;
 }

@@ -5,13 +5,13 @@
 
 namespace {
 
-const size_t HeaderSize = 32;          // magic, checksum, version, total size, chunk count
-const size_t ChecksummedFrom = 20;     // the checksum covers everything after itself
-const size_t ChunkHeaderSize = 8;      // four-character code, size
+const size_t HeaderSize = 32;       // magic, checksum, version, total size, chunk count
+const size_t ChecksummedFrom = 20;  // the checksum covers everything after itself
+const size_t ChunkHeaderSize = 8;   // four-character code, size
 const size_t SignatureElementSize = 24;
 const size_t ConstantBufferDescSize = 24;
-const size_t VariableDescSize4 = 24;   // shader model 4 reflection
-const size_t VariableDescSize5 = 40;   // shader model 5 adds texture and sampler ranges
+const size_t VariableDescSize4 = 24;  // shader model 4 reflection
+const size_t VariableDescSize5 = 40;  // shader model 5 adds texture and sampler ranges
 const size_t BindingDescSize = 32;
 
 // Bounds-checked little-endian reads from one block of bytes.
@@ -82,25 +82,16 @@ uint32_t RotateLeft(uint32_t value, unsigned bits)
 void Md5Transform(uint32_t state[4], const unsigned char block[64])
 {
     static const uint32_t Sines[64] = {
-        0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee,
-        0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-        0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be,
-        0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-        0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa,
-        0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-        0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed,
-        0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-        0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c,
-        0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-        0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05,
-        0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-        0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039,
-        0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-        0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1,
-        0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
+        0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+        0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+        0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+        0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+        0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+        0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+        0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+        0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
     };
-    static const unsigned Shifts[4][4] = {
-        {7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+    static const unsigned Shifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
     uint32_t words[16];
     for (int i = 0; i < 16; ++i) {
@@ -328,8 +319,7 @@ bool DxbcFindChunk(const void* code, size_t length, const char* fourCC, DxbcChun
     return false;
 }
 
-bool DxbcReadSignature(const void* code, size_t length, const char* fourCC,
-                       std::vector<DxbcSignatureElement>* elements)
+bool DxbcReadSignature(const void* code, size_t length, const char* fourCC, std::vector<DxbcSignatureElement>* elements)
 {
     DxbcChunk chunk;
     if (!DxbcFindChunk(code, length, fourCC, &chunk))
@@ -383,9 +373,9 @@ bool DxbcReadReflection(const void* code, size_t length, DxbcReflection* reflect
         return false;
     ByteView view = {chunk.Data, chunk.Size};
     uint32_t bufferCount, bufferOffset, bindingCount, bindingOffset, creatorOffset;
-    if (!ReadU32(view, 0, &bufferCount) || !ReadU32(view, 4, &bufferOffset) ||
-        !ReadU32(view, 8, &bindingCount) || !ReadU32(view, 12, &bindingOffset) ||
-        !ReadU32(view, 16, &reflection->TargetVersion) || !ReadU32(view, 24, &creatorOffset))
+    if (!ReadU32(view, 0, &bufferCount) || !ReadU32(view, 4, &bufferOffset) || !ReadU32(view, 8, &bindingCount) ||
+        !ReadU32(view, 12, &bindingOffset) || !ReadU32(view, 16, &reflection->TargetVersion) ||
+        !ReadU32(view, 24, &creatorOffset))
         return false;
     if (!TableFits(view, bufferOffset, bufferCount, ConstantBufferDescSize) ||
         !TableFits(view, bindingOffset, bindingCount, BindingDescSize) ||
@@ -402,8 +392,7 @@ bool DxbcReadReflection(const void* code, size_t length, DxbcReflection* reflect
         uint32_t variableCount = U32At(view, at + 4);
         uint32_t variableOffset = U32At(view, at + 8);
         buffer.Size = U32At(view, at + 12);
-        if (!ReadName(view, nameOffset, &buffer.Name) ||
-            !TableFits(view, variableOffset, variableCount, variableSize))
+        if (!ReadName(view, nameOffset, &buffer.Name) || !TableFits(view, variableOffset, variableCount, variableSize))
             return false;
         for (uint32_t v = 0; v < variableCount; ++v) {
             size_t vat = variableOffset + v * variableSize;
@@ -439,8 +428,7 @@ bool DxbcReadReflection(const void* code, size_t length, DxbcReflection* reflect
     return true;
 }
 
-DxbcLayoutStatus DxbcCheckInputLayout(const void* code, size_t length, const DxbcInputElement* elements,
-                                      unsigned count)
+DxbcLayoutStatus DxbcCheckInputLayout(const void* code, size_t length, const DxbcInputElement* elements, unsigned count)
 {
     std::vector<DxbcSignatureElement> inputs;
     if (DxbcCheckContainer(code, length) != DxbcOk || !DxbcReadSignature(code, length, "ISGN", &inputs))
@@ -481,8 +469,7 @@ DxbcLayoutStatus DxbcCheckInputLayout(const void* code, size_t length, const Dxb
     return DxbcLayoutOk;
 }
 
-bool DxbcInputLayoutMatches(const void* code, size_t length, const DxbcInputElement* elements,
-                            unsigned count)
+bool DxbcInputLayoutMatches(const void* code, size_t length, const DxbcInputElement* elements, unsigned count)
 {
     return DxbcCheckInputLayout(code, length, elements, count) == DxbcLayoutOk;
 }

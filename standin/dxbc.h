@@ -11,12 +11,12 @@
 
 enum DxbcStatus {
     DxbcOk,
-    DxbcTooShort,        // shorter than the 32-byte header
-    DxbcBadMagic,        // does not start with "DXBC"
-    DxbcBadVersion,      // container version is not 1
-    DxbcBadSize,         // the recorded total size is not the blob's length
-    DxbcBadChunkTable,   // a chunk offset or chunk size points outside the blob
-    DxbcBadChecksum,     // the recorded checksum is not the one of the contents
+    DxbcTooShort,       // shorter than the 32-byte header
+    DxbcBadMagic,       // does not start with "DXBC"
+    DxbcBadVersion,     // container version is not 1
+    DxbcBadSize,        // the recorded total size is not the blob's length
+    DxbcBadChunkTable,  // a chunk offset or chunk size points outside the blob
+    DxbcBadChecksum,    // the recorded checksum is not the one of the contents
 };
 
 // Structure and checksum, in the order the runtime checks them.
@@ -143,5 +143,4 @@ DxbcLayoutStatus DxbcCheckInputLayout(const void* code, size_t length, const Dxb
                                       unsigned count);
 
 // The strict form: the layout fits in every respect above.
-bool DxbcInputLayoutMatches(const void* code, size_t length, const DxbcInputElement* elements,
-                            unsigned count);
+bool DxbcInputLayoutMatches(const void* code, size_t length, const DxbcInputElement* elements, unsigned count);

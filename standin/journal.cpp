@@ -29,8 +29,14 @@ bool RecordingOn = true;
 std::vector<long> OpenCalls;
 }  // namespace
 
-std::string Arg(long long value) { return std::to_string(value); }
-std::string Arg(unsigned long long value) { return std::to_string(value); }
+std::string Arg(long long value)
+{
+    return std::to_string(value);
+}
+std::string Arg(unsigned long long value)
+{
+    return std::to_string(value);
+}
 
 std::string Hex(unsigned long long value)
 {
@@ -76,7 +82,10 @@ std::string Handle(const void* handle)
     return found != HandleNames.end() ? found->second : Hex((uintptr_t)handle);
 }
 
-std::string NameOf(const void* object) { return Handle(object); }
+std::string NameOf(const void* object)
+{
+    return Handle(object);
+}
 
 std::string Join(const std::vector<std::string>& parts)
 {
@@ -87,10 +96,19 @@ std::string Join(const std::vector<std::string>& parts)
     return text;
 }
 
-void NameHandle(const void* handle, const std::string& name) { HandleNames[handle] = name; }
+void NameHandle(const void* handle, const std::string& name)
+{
+    HandleNames[handle] = name;
+}
 
-bool Recording() { return RecordingOn; }
-void SetRecording(bool on) { RecordingOn = on; }
+bool Recording()
+{
+    return RecordingOn;
+}
+void SetRecording(bool on)
+{
+    RecordingOn = on;
+}
 
 bool Enter(const char* name, const std::string& arguments, long long* faultResult)
 {
@@ -145,7 +163,10 @@ void AttachData(const void* bytes, size_t size)
     }
 }
 
-const std::vector<Call>& Journal() { return TheJournal; }
+const std::vector<Call>& Journal()
+{
+    return TheJournal;
+}
 
 std::vector<std::string> JournalNames()
 {
@@ -175,11 +196,20 @@ void ClearJournal()
     }
 }
 
-void FailCall(const std::string& name, int nth, long long result) { Faults.insert({name, Fault{nth, result}}); }
+void FailCall(const std::string& name, int nth, long long result)
+{
+    Faults.insert({name, Fault{nth, result}});
+}
 
-Object::Object(const char* kind) { Name = std::string(kind) + "#" + std::to_string(++ObjectSerial); }
+Object::Object(const char* kind)
+{
+    Name = std::string(kind) + "#" + std::to_string(++ObjectSerial);
+}
 
-ULONG Object::AddReference() { return ++References; }
+ULONG Object::AddReference()
+{
+    return ++References;
+}
 
 ULONG Object::ReleaseReference()
 {
@@ -220,7 +250,10 @@ std::vector<std::string> LiveObjectNames()
     return names;
 }
 
-int ExtraReleases() { return ExtraReleaseCount; }
+int ExtraReleases()
+{
+    return ExtraReleaseCount;
+}
 
 void ResetObjects()
 {

@@ -36,7 +36,7 @@ int main()
             std::printf("%s -> %lld\n", call.Text().c_str(), call.Result);
         }
     }
-    std::printf("%zu calls, %d ticks, %d objects alive, %d extra releases, exit code %d\n",
-                Standin::Journal().size(), ticks, Standin::LiveObjects(), Standin::ExtraReleases(), exitCode);
+    std::printf("%zu calls, %d ticks, %d objects alive, %d extra releases, exit code %d\n", Standin::Journal().size(),
+                ticks, Standin::LiveObjects(), Standin::ExtraReleases(), exitCode);
     return exitCode;
 }

@@ -12,10 +12,22 @@ namespace Standin {
 // Formatting of arguments for the journal.
 std::string Arg(long long value);
 std::string Arg(unsigned long long value);
-inline std::string Arg(int value) { return Arg((long long)value); }
-inline std::string Arg(long value) { return Arg((long long)value); }
-inline std::string Arg(unsigned value) { return Arg((unsigned long long)value); }
-inline std::string Arg(unsigned long value) { return Arg((unsigned long long)value); }
+inline std::string Arg(int value)
+{
+    return Arg((long long)value);
+}
+inline std::string Arg(long value)
+{
+    return Arg((long long)value);
+}
+inline std::string Arg(unsigned value)
+{
+    return Arg((unsigned long long)value);
+}
+inline std::string Arg(unsigned long value)
+{
+    return Arg((unsigned long long)value);
+}
 std::string Hex(unsigned long long value);
 std::string Arg(double value);
 std::string Arg(const char* text);  // quoted, or NULL, or MAKEINTRESOURCE(n)

@@ -14,10 +14,10 @@ namespace Standin {
 // One platform call as the program made it, or one message the platform delivered to the
 // window procedure (Name "WndProc").
 struct Call {
-    std::string Name;       // "CreateWindowExA", "ID3D11DeviceContext::Draw", "WndProc", ...
-    std::string Arguments;  // formatted: numbers, "strings" with \xNN for bytes >= 0x80, object names
-    long long Result = 0;   // what the call returned (HRESULT, BOOL, atom, ...); 0 for void calls
-    std::string Object;     // the object a creating call handed out, e.g. "ID3D11Buffer#6"
+    std::string Name;                 // "CreateWindowExA", "ID3D11DeviceContext::Draw", "WndProc", ...
+    std::string Arguments;            // formatted: numbers, "strings" with \xNN for bytes >= 0x80, object names
+    long long Result = 0;             // what the call returned (HRESULT, BOOL, atom, ...); 0 for void calls
+    std::string Object;               // the object a creating call handed out, e.g. "ID3D11Buffer#6"
     std::vector<unsigned char> Data;  // initial data of a creation; for Draw, the vertex-stage constant buffer 0
     std::string Text() const { return Name + "(" + Arguments + ")"; }
 };
@@ -37,22 +37,22 @@ void ClearJournal();
 void FailCall(const std::string& name, int nth, long long result);
 
 // Reference counting of every Direct3D / DXGI object.
-int LiveObjects();                     // objects on which a reference is still held
+int LiveObjects();  // objects on which a reference is still held
 std::vector<std::string> LiveObjectNames();
-int ExtraReleases();                   // Release calls on objects with no reference left
+int ExtraReleases();                     // Release calls on objects with no reference left
 std::string NameOf(const void* object);  // "ID3D11Buffer#6", "NULL", ...
 
 // Window manager.
-HINSTANCE Instance();                  // the instance handle the start-up code passes to WinMain
-HWND Window();                         // the program's window, or NULL when none exists
+HINSTANCE Instance();  // the instance handle the start-up code passes to WinMain
+HWND Window();         // the program's window, or NULL when none exists
 bool WindowVisible();
 int LastShowCommand();
 WNDPROC RegisteredProcedure(const char* className);  // NULL when the class is not registered
-void SetClientSize(LONG width, LONG height);  // takes effect at the next GetClientRect
+void SetClientSize(LONG width, LONG height);         // takes effect at the next GetClientRect
 void SetKeyDown(int virtualKey, bool down);
 void SetDefWindowProcResult(LRESULT result);  // what DefWindowProcA returns for plain messages
 bool TimerRunning(UINT_PTR id);
-void Tick();                           // every running timer becomes due (ticks merge, as on Windows)
+void Tick();  // every running timer becomes due (ticks merge, as on Windows)
 void PostToWindow(UINT message, WPARAM wParam, LPARAM lParam);  // as the user or the system would
 // A message for no window, posted to the program's thread as another process does with
 // PostThreadMessageA: a WM_QUIT this way ends the loop with the window still open.
@@ -61,7 +61,7 @@ void PostToThread(UINT message, WPARAM wParam, LPARAM lParam);
 void SetIdleScript(std::function<bool()> script);
 // Called inside MessageBoxA while the box is "open": the modal loop of the platform.
 void SetModalScript(std::function<void()> script);
-bool LoopStarved();                    // GetMessageA found nothing due and the script had nothing
+bool LoopStarved();  // GetMessageA found nothing due and the script had nothing
 // Delivers every due timer tick and a pending paint to the window procedure, as a modal loop does.
 void PumpDueMessages();
 
@@ -91,8 +91,8 @@ ID3D11Resource* ViewResource(ID3D11DepthStencilView* view);
 // full screen (it may raise an exception that cannot be continued): such a last release
 // is counted instead.
 void PressAltEnter();
-bool SwapChainFullscreen();             // the swap chain made last is full screen
-int ReleasedWhileFullscreen();          // last releases of a swap chain in full screen
+bool SwapChainFullscreen();     // the swap chain made last is full screen
+int ReleasedWhileFullscreen();  // last releases of a swap chain in full screen
 // Make every call on the objects free of cost and of records (for benchmarks).
 void SetRecording(bool on);
 

@@ -41,29 +41,51 @@ std::function<bool()> IdleScript;
 std::function<void()> ModalScript;
 bool Starved = false;
 
-HWND WindowHandle() { return (HWND)&WindowObject; }
+HWND WindowHandle()
+{
+    return (HWND)&WindowObject;
+}
 
-bool IsOurWindow(HWND window) { return TheWindow.Exists && window == WindowHandle(); }
+bool IsOurWindow(HWND window)
+{
+    return TheWindow.Exists && window == WindowHandle();
+}
 
 const char* MessageName(UINT message)
 {
     switch (message) {
-    case WM_CREATE: return "WM_CREATE";
-    case WM_DESTROY: return "WM_DESTROY";
-    case WM_MOVE: return "WM_MOVE";
-    case WM_SIZE: return "WM_SIZE";
-    case WM_PAINT: return "WM_PAINT";
-    case WM_CLOSE: return "WM_CLOSE";
-    case WM_QUIT: return "WM_QUIT";
-    case WM_SHOWWINDOW: return "WM_SHOWWINDOW";
-    case WM_GETMINMAXINFO: return "WM_GETMINMAXINFO";
-    case WM_NCCREATE: return "WM_NCCREATE";
-    case WM_NCDESTROY: return "WM_NCDESTROY";
-    case WM_NCCALCSIZE: return "WM_NCCALCSIZE";
-    case WM_KEYDOWN: return "WM_KEYDOWN";
-    case WM_KEYUP: return "WM_KEYUP";
-    case WM_TIMER: return "WM_TIMER";
-    default: return nullptr;
+    case WM_CREATE:
+        return "WM_CREATE";
+    case WM_DESTROY:
+        return "WM_DESTROY";
+    case WM_MOVE:
+        return "WM_MOVE";
+    case WM_SIZE:
+        return "WM_SIZE";
+    case WM_PAINT:
+        return "WM_PAINT";
+    case WM_CLOSE:
+        return "WM_CLOSE";
+    case WM_QUIT:
+        return "WM_QUIT";
+    case WM_SHOWWINDOW:
+        return "WM_SHOWWINDOW";
+    case WM_GETMINMAXINFO:
+        return "WM_GETMINMAXINFO";
+    case WM_NCCREATE:
+        return "WM_NCCREATE";
+    case WM_NCDESTROY:
+        return "WM_NCDESTROY";
+    case WM_NCCALCSIZE:
+        return "WM_NCCALCSIZE";
+    case WM_KEYDOWN:
+        return "WM_KEYDOWN";
+    case WM_KEYUP:
+        return "WM_KEYUP";
+    case WM_TIMER:
+        return "WM_TIMER";
+    default:
+        return nullptr;
     }
 }
 
@@ -137,15 +159,27 @@ bool NextMessage(MSG* msg)
 void RecordDelivery(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     long long unused;
-    Enter("WndProc", Join({Handle(window), MessageArg(message), Arg((unsigned long long)wParam),
-                           Arg((long long)lParam)}),
+    Enter("WndProc",
+          Join({Handle(window), MessageArg(message), Arg((unsigned long long)wParam), Arg((long long)lParam)}),
           &unused);
 }
 
-HINSTANCE Instance() { return (HINSTANCE)&InstanceObject; }
-HWND Window() { return TheWindow.Exists ? WindowHandle() : NULL; }
-bool WindowVisible() { return TheWindow.Visible; }
-int LastShowCommand() { return TheWindow.ShowCommand; }
+HINSTANCE Instance()
+{
+    return (HINSTANCE)&InstanceObject;
+}
+HWND Window()
+{
+    return TheWindow.Exists ? WindowHandle() : NULL;
+}
+bool WindowVisible()
+{
+    return TheWindow.Visible;
+}
+int LastShowCommand()
+{
+    return TheWindow.ShowCommand;
+}
 
 WNDPROC RegisteredProcedure(const char* className)
 {
@@ -159,12 +193,27 @@ void SetClientSize(LONG width, LONG height)
     ClientHeight = height;
 }
 
-LONG ClientWidthNow() { return ClientWidth; }
-LONG ClientHeightNow() { return ClientHeight; }
+LONG ClientWidthNow()
+{
+    return ClientWidth;
+}
+LONG ClientHeightNow()
+{
+    return ClientHeight;
+}
 
-void SetKeyDown(int virtualKey, bool down) { KeysDown[virtualKey & 0xff] = down; }
-void SetDefWindowProcResult(LRESULT result) { DefaultResult = result; }
-bool TimerRunning(UINT_PTR id) { return Timers.count(id) != 0; }
+void SetKeyDown(int virtualKey, bool down)
+{
+    KeysDown[virtualKey & 0xff] = down;
+}
+void SetDefWindowProcResult(LRESULT result)
+{
+    DefaultResult = result;
+}
+bool TimerRunning(UINT_PTR id)
+{
+    return Timers.count(id) != 0;
+}
 
 void Tick()
 {
@@ -192,9 +241,18 @@ void PostToThread(UINT message, WPARAM wParam, LPARAM lParam)
     Queue.push_back(msg);
 }
 
-void SetIdleScript(std::function<bool()> script) { IdleScript = std::move(script); }
-void SetModalScript(std::function<void()> script) { ModalScript = std::move(script); }
-bool LoopStarved() { return Starved; }
+void SetIdleScript(std::function<bool()> script)
+{
+    IdleScript = std::move(script);
+}
+void SetModalScript(std::function<void()> script)
+{
+    ModalScript = std::move(script);
+}
+bool LoopStarved()
+{
+    return Starved;
+}
 
 void PumpDueMessages()
 {
@@ -317,8 +375,7 @@ BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance)
 }
 
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
-                            int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
-                            LPVOID lpParam)
+                            int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam)
 {
     long long fault;
     std::string arguments = Join({Hex(dwExStyle), Arg(lpClassName), Arg(lpWindowName), Hex(dwStyle),
@@ -491,9 +548,8 @@ void WINAPI PostQuitMessage(int nExitCode)
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     long long fault;
-    if (Enter("DefWindowProcA", Join({Handle(hWnd), MessageArg(Msg), Arg((unsigned long long)wParam),
-                                      Arg((long long)lParam)}),
-              &fault)) {
+    if (Enter("DefWindowProcA",
+              Join({Handle(hWnd), MessageArg(Msg), Arg((unsigned long long)wParam), Arg((long long)lParam)}), &fault)) {
         Leave(fault);
         return (LRESULT)fault;
     }
@@ -528,8 +584,8 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc)
 {
     long long fault;
-    if (Enter("SetTimer", Join({Handle(hWnd), Arg((unsigned long long)nIDEvent), Arg(uElapse),
-                                lpTimerFunc ? "procedure" : "NULL"}),
+    if (Enter("SetTimer",
+              Join({Handle(hWnd), Arg((unsigned long long)nIDEvent), Arg(uElapse), lpTimerFunc ? "procedure" : "NULL"}),
               &fault)) {
         Leave(fault);
         return (UINT_PTR)fault;

@@ -26,10 +26,10 @@ const char RenderTargetViewError[] = "Nie udalo sie wywolac metody ID3D11Device:
 
 // What the session must show for one fault.
 struct FaultCase {
-    const char* Row;   // test name
-    const char* Call;  // as journaled; "" for the session without a fault
-    int Nth;           // which use of the call fails, counting from 1
-    long long Result;  // what the failing call returns
+    const char* Row;                 // test name
+    const char* Call;                // as journaled; "" for the session without a fault
+    int Nth;                         // which use of the call fails, counting from 1
+    long long Result;                // what the failing call returns
     std::vector<const char*> Boxes;  // error-box texts, in order; no others may appear
     bool WindowOpens;
     bool Draws;            // paints clear, draw and present
@@ -74,8 +74,14 @@ const FaultCase FaultCases[] = {
 };
 // clang-format on
 
-inline std::string RowName(const testing::TestParamInfo<FaultCase>& info) { return info.param.Row; }
-inline void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.Row; }
+inline std::string RowName(const testing::TestParamInfo<FaultCase>& info)
+{
+    return info.param.Row;
+}
+inline void PrintTo(const FaultCase& fault, std::ostream* out)
+{
+    *out << fault.Row;
+}
 
 // What a test suite tells about its program.
 struct ProgramTraits {
@@ -174,8 +180,7 @@ inline void ExpectSoundSession(const FaultCase& fault, const ProgramTraits& prog
     const std::vector<const Standin::Call*> windows = Standin::CallsNamed("CreateWindowExA");
     if (fault.WindowOpens) {
         ASSERT_EQ(windows.size(), 1u);
-        EXPECT_NE(windows[0]->Arguments.find(std::string(", ") + program.CaptionAsJournaled + ", "),
-                  std::string::npos)
+        EXPECT_NE(windows[0]->Arguments.find(std::string(", ") + program.CaptionAsJournaled + ", "), std::string::npos)
             << windows[0]->Arguments;
         EXPECT_NE(windows[0]->Result, 0);
     } else {

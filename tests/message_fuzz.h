@@ -63,9 +63,12 @@ enum class Phase { BeforeCreation, Running, Destroyed };
 inline const char* PhaseName(Phase phase)
 {
     switch (phase) {
-    case Phase::BeforeCreation: return "before creation";
-    case Phase::Running: return "running";
-    case Phase::Destroyed: return "destroyed";
+    case Phase::BeforeCreation:
+        return "before creation";
+    case Phase::Running:
+        return "running";
+    case Phase::Destroyed:
+        return "destroyed";
     }
     return "?";
 }
@@ -74,16 +77,16 @@ inline const char* PhaseName(Phase phase)
 // sizing, activation, focus, text, cursor, non-client area, keys, mouse, system commands,
 // modal sizing loops, and the first application and registered identifiers.
 const UINT KnownUnhandled[] = {
-    0x0003, 0x0005, 0x0006, 0x0007, 0x0008, 0x000A, 0x000C, 0x000D, 0x000E, 0x0012, 0x0014, 0x0018,
-    0x001C, 0x0020, 0x0021, 0x0024, 0x0046, 0x0047, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086,
-    0x0100, 0x0101, 0x0102, 0x0104, 0x0105, 0x0112, 0x0200, 0x0201, 0x0202, 0x020A, 0x0214, 0x0231,
-    0x0232, 0x0400, 0x8000, 0xC000,
+    0x0003, 0x0005, 0x0006, 0x0007, 0x0008, 0x000A, 0x000C, 0x000D, 0x000E, 0x0012, 0x0014, 0x0018, 0x001C, 0x0020,
+    0x0021, 0x0024, 0x0046, 0x0047, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0100, 0x0101, 0x0102, 0x0104,
+    0x0105, 0x0112, 0x0200, 0x0201, 0x0202, 0x020A, 0x0214, 0x0231, 0x0232, 0x0400, 0x8000, 0xC000,
 };
 
 // Client areas: empty, one side empty, ordinary and huge.
 const LONG SizeChoices[][2] = {
-    {0, 0}, {0, 561}, {784, 0}, {784, 561}, {1, 1}, {640, 480}, {16384, 16384}, {65535, 1}, {1, 65535},
-    {0x7FFFFFFF, 0x7FFFFFFF}, {0x7FFFFFFF, 1}, {1, 0x7FFFFFFF},
+    {0, 0},          {0, 561},        {784, 0},   {784, 561}, {1, 1},
+    {640, 480},      {16384, 16384},  {65535, 1}, {1, 65535}, {0x7FFFFFFF, 0x7FFFFFFF},
+    {0x7FFFFFFF, 1}, {1, 0x7FFFFFFF},
 };
 
 // Device faults an episode may start with; only the first three switch drawing off.
@@ -281,8 +284,9 @@ private:
         }
         // DefWindowProcA's result is random for most messages, so only passing it on can match.
         if ((long long)LastResult != calls[0].Result) {
-            Fail(message, wParam, lParam, "WndProc returned " + std::to_string(LastResult) + ", DefWindowProcA " +
-                                              std::to_string(calls[0].Result));
+            Fail(message, wParam, lParam,
+                 "WndProc returned " + std::to_string(LastResult) + ", DefWindowProcA " +
+                     std::to_string(calls[0].Result));
         }
         Standin::ClearJournal();
         Expect(message, wParam, lParam);
@@ -333,8 +337,8 @@ private:
     void Expect(UINT message, WPARAM wParam, LPARAM lParam)
     {
         if (SceneTime != (double)Ticks * Program.TimeStep) {
-            Fail(message, wParam, lParam, "SceneTime is " + Number(SceneTime) + " after " + std::to_string(Ticks) +
-                                              " ticks");
+            Fail(message, wParam, lParam,
+                 "SceneTime is " + Number(SceneTime) + " after " + std::to_string(Ticks) + " ticks");
         }
         bool mayDraw = CurrentPhase == Phase::Running && CreateResult == 0;
         if (!mayDraw) {
@@ -376,15 +380,9 @@ private:
         return message;
     }
 
-    WPARAM RandomWParam()
-    {
-        return Rng.Chance(30) ? (WPARAM)Rng.Below(4) : (WPARAM)Rng.Next();
-    }
+    WPARAM RandomWParam() { return Rng.Chance(30) ? (WPARAM)Rng.Below(4) : (WPARAM)Rng.Next(); }
 
-    LPARAM RandomLParam()
-    {
-        return Rng.Chance(30) ? (LPARAM)Rng.Below(4) - 1 : (LPARAM)Rng.Next();
-    }
+    LPARAM RandomLParam() { return Rng.Chance(30) ? (LPARAM)Rng.Below(4) - 1 : (LPARAM)Rng.Next(); }
 
     static std::string Number(double value)
     {

@@ -51,8 +51,8 @@ inline HWND OpenProgramWindow(WNDPROC procedure = WndProc)
     if (RegisterClassA(&windowClass) == 0) {
         return NULL;
     }
-    return CreateWindowExA(0, "ProgramFixtureClass", WindowCaption, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                           CW_USEDEFAULT, 800, 600, NULL, NULL, Standin::Instance(), NULL);
+    return CreateWindowExA(0, "ProgramFixtureClass", WindowCaption, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                           800, 600, NULL, NULL, Standin::Instance(), NULL);
 }
 
 class ProgramTest : public ::testing::Test {

@@ -81,11 +81,15 @@ void SetOperands()
     Operands.Right = MatrixMultiply(view, MatrixPerspectiveFovLH(45.0f, 800.0f / 600.0f, 1.0f, 200.0f));
     for (int i = 0; i < IndependentCount; ++i) {
         Operands.Left[i] = MatrixMultiply(MatrixRotationX(0.001f * i),
-                                          MatrixTranslation(i % 8 * 3.0f - 12.0f, i / 8 % 8 * 3.0f - 12.0f, i / 64 * 3.0f));
+                                          MatrixTranslation(i % 8 * 3.0f - 12.0f, i / 8 % 8 * 3.0f - 12.0f,
+                                                            i / 64 * 3.0f));
     }
 }
 
-bool SameBits(const Matrix4x4& a, const Matrix4x4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(const Matrix4x4& a, const Matrix4x4& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // The same matrix to rounding: every entry within 1e-5 of the largest entry's size.
 bool NearlyEqual(const Matrix4x4& a, const Matrix4x4& b)

@@ -28,17 +28,20 @@ struct TimedSide {
 
 // The operands every side starts from, set once by the main before anything runs.
 struct TimedOperands {
-    Matrix4x4 ChainStart;                 // the first left operand of a chain
-    Matrix4x4 ChainStep;                  // the right operand of every product in a chain
-    Matrix4x4 Left[IndependentCount];     // the left operands of the independent products
-    Matrix4x4 Right;                      // their one right operand, as a paint's frame matrix
+    Matrix4x4 ChainStart;              // the first left operand of a chain
+    Matrix4x4 ChainStep;               // the right operand of every product in a chain
+    Matrix4x4 Left[IndependentCount];  // the left operands of the independent products
+    Matrix4x4 Right;                   // their one right operand, as a paint's frame matrix
 };
 extern TimedOperands Operands;
 
 // Tells the compiler that the results at where may be read and memory may have changed,
 // so that it can neither drop a round's results nor reuse them for the next round. An
 // empty statement: no instruction.
-inline void KeepResults(const void* where) { asm volatile("" : : "r"(where) : "memory"); }
+inline void KeepResults(const void* where)
+{
+    asm volatile("" : : "r"(where) : "memory");
+}
 
 template <class Ops>
 struct Regimes {
@@ -118,8 +121,8 @@ struct Regimes {
     static TimedSide Side(const char* name)
     {
         Load();
-        return {name, MultiplyChain, MultiplyIndependent, TransposeChain, TransposeIndependent, OneMultiply,
-                OneTranspose};
+        return {name,        MultiplyChain, MultiplyIndependent, TransposeChain, TransposeIndependent,
+                OneMultiply, OneTranspose};
     }
 };
 

@@ -21,4 +21,7 @@ struct GlmOps {
 
 }  // namespace
 
-TimedSide GlmAlignedSide() { return Regimes<GlmOps>::Side("glm aligned"); }
+TimedSide GlmAlignedSide()
+{
+    return Regimes<GlmOps>::Side("glm aligned");
+}

@@ -20,4 +20,7 @@ struct GlmOps {
 
 }  // namespace
 
-TimedSide GlmIntrinsicsSide() { return Regimes<GlmOps>::Side("glm intrinsics"); }
+TimedSide GlmIntrinsicsSide()
+{
+    return Regimes<GlmOps>::Side("glm intrinsics");
+}

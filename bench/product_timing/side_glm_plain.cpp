@@ -20,4 +20,7 @@ struct GlmOps {
 
 }  // namespace
 
-TimedSide GlmPlainSide() { return Regimes<GlmOps>::Side("glm plain"); }
+TimedSide GlmPlainSide()
+{
+    return Regimes<GlmOps>::Side("glm plain");
+}

@@ -35,8 +35,10 @@ struct LimitOps {
         Matrix p;
         for (int r = 0; r < 4; ++r) {
             __m128 row = a.Row[r];
-            __m128 even = _mm_add_ps(_mm_mul_ps(Broadcast<0>::Of(row), b.Row[0]), _mm_mul_ps(Broadcast<2>::Of(row), b.Row[2]));
-            __m128 odd = _mm_add_ps(_mm_mul_ps(Broadcast<1>::Of(row), b.Row[1]), _mm_mul_ps(Broadcast<3>::Of(row), b.Row[3]));
+            __m128 even = _mm_add_ps(_mm_mul_ps(Broadcast<0>::Of(row), b.Row[0]),
+                                     _mm_mul_ps(Broadcast<2>::Of(row), b.Row[2]));
+            __m128 odd = _mm_add_ps(_mm_mul_ps(Broadcast<1>::Of(row), b.Row[1]),
+                                    _mm_mul_ps(Broadcast<3>::Of(row), b.Row[3]));
             p.Row[r] = _mm_add_ps(even, odd);
         }
         return p;
@@ -62,5 +64,11 @@ struct LimitOps {
 
 }  // namespace
 
-TimedSide LimitShufpsSide() { return Regimes<LimitOps<WithShufps>>::Side("limit shufps"); }
-TimedSide LimitPshufdSide() { return Regimes<LimitOps<WithPshufd>>::Side("limit pshufd"); }
+TimedSide LimitShufpsSide()
+{
+    return Regimes<LimitOps<WithShufps>>::Side("limit shufps");
+}
+TimedSide LimitPshufdSide()
+{
+    return Regimes<LimitOps<WithPshufd>>::Side("limit pshufd");
+}

@@ -13,4 +13,7 @@ struct OurOps {
 
 }  // namespace
 
-TimedSide OurSide() { return Regimes<OurOps>::Side("ours"); }
+TimedSide OurSide()
+{
+    return Regimes<OurOps>::Side("ours");
+}

@@ -52,8 +52,8 @@ int main(int argc, char** argv)
 
     ID3DBlob* code = nullptr;
     ID3DBlob* errors = nullptr;
-    HRESULT hr = D3DCompile(source.data(), source.size(), inputPath, nullptr, nullptr, "main",
-                            profile, D3DCOMPILE_ENABLE_STRICTNESS, 0, &code, &errors);
+    HRESULT hr = D3DCompile(source.data(), source.size(), inputPath, nullptr, nullptr, "main", profile,
+                            D3DCOMPILE_ENABLE_STRICTNESS, 0, &code, &errors);
     // Warnings come back in the error blob even when compilation succeeds.
     if (errors) {
         std::fprintf(stderr, "%.*s", static_cast<int>(errors->GetBufferSize()),

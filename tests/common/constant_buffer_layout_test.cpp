@@ -28,7 +28,8 @@ TEST(ConstantBufferLayout, TranslationLandsAtBytes12_28_44_60)
     EXPECT_EQ(FloatAt(bytes, 60), 1.0f);
     // The rest is the identity: ones on the diagonal, zeros elsewhere.
     for (int offset = 0; offset < 64; offset += 4) {
-        if (offset == 12 || offset == 28 || offset == 44 || offset == 60) continue;
+        if (offset == 12 || offset == 28 || offset == 44 || offset == 60)
+            continue;
         float expected = (offset % 20 == 0) ? 1.0f : 0.0f;
         EXPECT_EQ(FloatAt(bytes, offset), expected) << "byte " << offset;
     }

@@ -15,19 +15,30 @@ struct Vec3 {
     float x, y, z;
 };
 
-bool operator==(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool operator==(const Vec3& a, const Vec3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
 bool operator<(const Vec3& a, const Vec3& b)
 {
-    if (a.x != b.x) return a.x < b.x;
-    if (a.y != b.y) return a.y < b.y;
+    if (a.x != b.x)
+        return a.x < b.x;
+    if (a.y != b.y)
+        return a.y < b.y;
     return a.z < b.z;
 }
-Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 operator-(const Vec3& a, const Vec3& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 Vec3 Cross(const Vec3& a, const Vec3& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Dot(const Vec3& a, const Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 std::string Show(const Vec3& v)
 {
@@ -138,7 +149,8 @@ TEST(CubeGeometry, EachFaceIsCoveredOnceByItsTwoTriangles)
         ASSERT_EQ(second.size(), 3u) << face.Name << ": second triangle is degenerate";
         std::set<Vec3> shared, all = first;
         for (const Vec3& p : second) {
-            if (first.count(p)) shared.insert(p);
+            if (first.count(p))
+                shared.insert(p);
             all.insert(p);
         }
         // Sharing the upper-right to lower-left diagonal and nothing else, the two halves
@@ -159,8 +171,8 @@ TEST(CubeGeometry, FacesRunUpperLeftUpperRightLowerLeftThenUpperRightLowerRightL
         const Vec3 expected[6] = {upperLeft, upperRight, lowerLeft, upperRight, lowerRight, lowerLeft};
         for (int v = 0; v < 6; ++v) {
             EXPECT_TRUE(PositionOf(bytes, 6 * f + v) == expected[v])
-                << face.Name << " vertex " << 6 * f + v << " is " << Show(PositionOf(bytes, 6 * f + v))
-                << ", expected " << Show(expected[v]);
+                << face.Name << " vertex " << 6 * f + v << " is " << Show(PositionOf(bytes, 6 * f + v)) << ", expected "
+                << Show(expected[v]);
         }
     }
 }

@@ -10,8 +10,14 @@
 
 namespace Reference {
 
-inline float Sin(float angle) { return (float)std::sin((double)angle); }
-inline float Cos(float angle) { return (float)std::cos((double)angle); }
+inline float Sin(float angle)
+{
+    return (float)std::sin((double)angle);
+}
+inline float Cos(float angle)
+{
+    return (float)std::cos((double)angle);
+}
 
 inline Matrix4x4 Identity()
 {

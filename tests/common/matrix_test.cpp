@@ -26,7 +26,8 @@ std::string Describe(const Matrix4x4& m)
         text += "\n  (";
         for (int c = 0; c < 4; ++c) {
             char entry[48];
-            std::snprintf(entry, sizeof entry, "%s%.9g [%s]", c == 0 ? "" : ", ", m.m[r][c], Hex(Bits(m.m[r][c])).c_str());
+            std::snprintf(entry, sizeof entry, "%s%.9g [%s]", c == 0 ? "" : ", ", m.m[r][c],
+                          Hex(Bits(m.m[r][c])).c_str());
             text += entry;
         }
         text += ")";
@@ -38,8 +39,7 @@ std::string Describe(const Matrix4x4& m)
 // choice), so there any NaN matches any NaN; moves must keep every bit.
 enum class NaNs { AnyMatches, KeepPayload };
 
-::testing::AssertionResult SameMatrix(const Matrix4x4& actual, const Matrix4x4& expected,
-                                      NaNs nans = NaNs::AnyMatches)
+::testing::AssertionResult SameMatrix(const Matrix4x4& actual, const Matrix4x4& expected, NaNs nans = NaNs::AnyMatches)
 {
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
@@ -47,9 +47,9 @@ enum class NaNs { AnyMatches, KeepPayload };
             float e = expected.m[r][c];
             bool same = Bits(a) == Bits(e) || (nans == NaNs::AnyMatches && std::isnan(a) && std::isnan(e));
             if (!same) {
-                return ::testing::AssertionFailure() << "entry (" << r << "," << c << ") is " << Hex(Bits(a))
-                                                     << ", expected " << Hex(Bits(e)) << "\nactual:"
-                                                     << Describe(actual) << "\nexpected:" << Describe(expected);
+                return ::testing::AssertionFailure()
+                       << "entry (" << r << "," << c << ") is " << Hex(Bits(a)) << ", expected " << Hex(Bits(e))
+                       << "\nactual:" << Describe(actual) << "\nexpected:" << Describe(expected);
             }
         }
     }
@@ -81,8 +81,8 @@ public:
     // finite bit pattern (tiny, huge and subnormal values included).
     float Finite()
     {
-        static const float Special[] = {0.0f,     -0.0f,     1.0f,          -1.0f,    0.5f,     FLT_MIN, -FLT_MIN,
-                                        FLT_MAX,  -FLT_MAX,  FLT_TRUE_MIN,  -FLT_TRUE_MIN, 1e8f, -1e8f,  16777216.0f};
+        static const float Special[] = {0.0f,    -0.0f,    1.0f,         -1.0f,         0.5f, FLT_MIN, -FLT_MIN,
+                                        FLT_MAX, -FLT_MAX, FLT_TRUE_MIN, -FLT_TRUE_MIN, 1e8f, -1e8f,   16777216.0f};
         uint32_t kind = Engine() % 8;
         if (kind < 4) {
             return std::uniform_real_distribution<float>(-8.0f, 8.0f)(Engine);
@@ -221,12 +221,12 @@ TEST(MatrixRandom, ProductsOfTransformsMatchTheReference)
         Matrix4x4 world = MatrixMultiply(MatrixRotationY(spin), MatrixRotationX(rocking));
         Matrix4x4 combined = MatrixMultiply(MatrixMultiply(world, MatrixTranslation(0.0f, 0.0f, distance)),
                                             MatrixPerspectiveFovLH(45.0f, aspect, 1.0f, 100.0f));
-        Matrix4x4 expected = Reference::Multiply(
-            Reference::Multiply(Reference::Multiply(Reference::RotationY(spin), Reference::RotationX(rocking)),
-                                Reference::Translation(0.0f, 0.0f, distance)),
-            Reference::PerspectiveFovLH(45.0f, aspect, 1.0f, 100.0f));
-        ASSERT_TRUE(SameMatrix(combined, expected)) << "spin, rocking, distance, aspect "
-                                                    << Inputs(spin, rocking, distance, aspect);
+        Matrix4x4 expected = Reference::Multiply(Reference::Multiply(Reference::Multiply(Reference::RotationY(spin),
+                                                                                         Reference::RotationX(rocking)),
+                                                                     Reference::Translation(0.0f, 0.0f, distance)),
+                                                 Reference::PerspectiveFovLH(45.0f, aspect, 1.0f, 100.0f));
+        ASSERT_TRUE(SameMatrix(combined, expected))
+            << "spin, rocking, distance, aspect " << Inputs(spin, rocking, distance, aspect);
     }
 }
 
@@ -256,8 +256,8 @@ TEST(MatrixRandom, IdentityProductsGiveTheOtherFactor)
                     float entry = m.m[r][c];
                     float product = products[side].m[r][c];
                     bool same = Bits(entry) == MinusZero ? product == 0.0f : Bits(entry) == Bits(product);
-                    ASSERT_TRUE(same) << (side == 0 ? "identity x m" : "m x identity") << ", entry (" << r << ","
-                                      << c << "): " << Hex(Bits(product)) << " for " << Hex(Bits(entry));
+                    ASSERT_TRUE(same) << (side == 0 ? "identity x m" : "m x identity") << ", entry (" << r << "," << c
+                                      << "): " << Hex(Bits(product)) << " for " << Hex(Bits(entry));
                 }
             }
         }
@@ -266,8 +266,10 @@ TEST(MatrixRandom, IdentityProductsGiveTheOtherFactor)
 
 TEST(MatrixValues, Identity)
 {
-    const uint32_t expected[4][4] = {
-        {One, Zero, Zero, Zero}, {Zero, One, Zero, Zero}, {Zero, Zero, One, Zero}, {Zero, Zero, Zero, One}};
+    const uint32_t expected[4][4] = {{One, Zero, Zero, Zero},
+                                     {Zero, One, Zero, Zero},
+                                     {Zero, Zero, One, Zero},
+                                     {Zero, Zero, Zero, One}};
     EXPECT_TRUE(SameMatrix(MatrixIdentity(), FromBitRows(expected), NaNs::KeepPayload));
 }
 
@@ -283,19 +285,29 @@ const uint32_t CosOf22p5 = 0xBF5F90E5, SinOf22p5 = 0xBEF96EF0;
 
 const RotationCase RotationCases[] = {
     // The sine of +0 is +0, and -s is s times -1: the one entry that differs from the identity.
-    {"X of 0", MatrixRotationX, 0.0f,
+    {"X of 0",
+     MatrixRotationX,
+     0.0f,
      {{One, Zero, Zero, Zero}, {Zero, One, Zero, Zero}, {Zero, MinusZero, One, Zero}, {Zero, Zero, Zero, One}}},
-    {"Y of 0", MatrixRotationY, 0.0f,
+    {"Y of 0",
+     MatrixRotationY,
+     0.0f,
      {{One, Zero, MinusZero, Zero}, {Zero, One, Zero, Zero}, {Zero, Zero, One, Zero}, {Zero, Zero, Zero, One}}},
-    {"X of -0", MatrixRotationX, -0.0f,
+    {"X of -0",
+     MatrixRotationX,
+     -0.0f,
      {{One, Zero, Zero, Zero}, {Zero, One, MinusZero, Zero}, {Zero, Zero, One, Zero}, {Zero, Zero, Zero, One}}},
-    {"Y of 2.5", MatrixRotationY, 2.5f,
+    {"Y of 2.5",
+     MatrixRotationY,
+     2.5f,
      {{CosOf2p5, Zero, SinOf2p5 ^ 0x80000000, Zero},
       {Zero, One, Zero, Zero},
       {SinOf2p5, Zero, CosOf2p5, Zero},
       {Zero, Zero, Zero, One}}},
     // Half of the programs' 45-radian field of view: both sine and cosine are negative.
-    {"X of 22.5", MatrixRotationX, 22.5f,
+    {"X of 22.5",
+     MatrixRotationX,
+     22.5f,
      {{One, Zero, Zero, Zero},
       {Zero, CosOf22p5, SinOf22p5, Zero},
       {Zero, SinOf22p5 ^ 0x80000000, CosOf22p5, Zero},
@@ -320,7 +332,8 @@ TEST(MatrixValues, RotationsOfNaNOrInfiniteAnglesAreNaNWhereTheyTurn)
                 bool turnsInX = (r == 1 || r == 2) && (c == 1 || c == 2);
                 bool turnsInY = (r == 0 || r == 2) && (c == 0 || c == 2);
                 float identity = r == c ? 1.0f : 0.0f;
-                SCOPED_TRACE("angle " + Hex(Bits(angle)) + ", entry (" + std::to_string(r) + "," + std::to_string(c) + ")");
+                SCOPED_TRACE("angle " + Hex(Bits(angle)) + ", entry (" + std::to_string(r) + "," + std::to_string(c) +
+                             ")");
                 if (turnsInX) {
                     EXPECT_TRUE(std::isnan(x.m[r][c]));
                 } else {

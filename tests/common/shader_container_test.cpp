@@ -42,8 +42,7 @@ struct ExpectedElement {
 };
 
 void ExpectSignature(const unsigned char* code, size_t length, const char* fourCC,
-                     const std::vector<ExpectedElement>& expected,
-                     std::vector<DxbcSignatureElement>* read)
+                     const std::vector<ExpectedElement>& expected, std::vector<DxbcSignatureElement>* read)
 {
     ASSERT_TRUE(DxbcReadSignature(code, length, fourCC, read)) << fourCC;
     ASSERT_EQ(read->size(), expected.size()) << fourCC;
@@ -159,8 +158,7 @@ TEST(ShaderContainer, VertexProgramSignatures)
 {
     std::vector<DxbcSignatureElement> inputs, outputs;
     ExpectSignature(VertexShaderCode, sizeof(VertexShaderCode), "ISGN",
-                    {{"POSITION", 0, DxbcSystemValueNone, 0, 0x7}, {"COLOR", 0, DxbcSystemValueNone, 1, 0xf}},
-                    &inputs);
+                    {{"POSITION", 0, DxbcSystemValueNone, 0, 0x7}, {"COLOR", 0, DxbcSystemValueNone, 1, 0xf}}, &inputs);
     ExpectSignature(VertexShaderCode, sizeof(VertexShaderCode), "OSGN",
                     {{"SV_POSITION", 0, DxbcSystemValuePosition, 0, 0xf}, {"COLOR", 0, DxbcSystemValueNone, 1, 0xf}},
                     &outputs);
@@ -179,8 +177,8 @@ TEST(ShaderContainer, PixelProgramSignatures)
     ExpectSignature(PixelShaderCode, sizeof(PixelShaderCode), "ISGN",
                     {{"SV_POSITION", 0, DxbcSystemValuePosition, 0, 0xf}, {"COLOR", 0, DxbcSystemValueNone, 1, 0xf}},
                     &inputs);
-    ExpectSignature(PixelShaderCode, sizeof(PixelShaderCode), "OSGN",
-                    {{"SV_TARGET", 0, DxbcSystemValueNone, 0, 0xf}}, &outputs);
+    ExpectSignature(PixelShaderCode, sizeof(PixelShaderCode), "OSGN", {{"SV_TARGET", 0, DxbcSystemValueNone, 0, 0xf}},
+                    &outputs);
     ASSERT_EQ(inputs.size(), 2u);
     ASSERT_EQ(outputs.size(), 1u);
     EXPECT_EQ(inputs[1].ReadWriteMask, 0xf);
@@ -254,9 +252,9 @@ TEST(ShaderContainer, DamagedHeadersAreRejectedForTheirReason)
 {
     struct Case {
         const char* Damage;
-        size_t Offset;      // word to overwrite, or SIZE_MAX for none
+        size_t Offset;  // word to overwrite, or SIZE_MAX for none
         uint32_t Value;
-        size_t Length;      // bytes handed to the check, 0 for all
+        size_t Length;  // bytes handed to the check, 0 for all
         DxbcStatus Expected;
     };
     const size_t NoWrite = SIZE_MAX;
@@ -301,34 +299,49 @@ TEST(ShaderContainer, InputLayoutCheck)
     };
     const Case cases[] = {
         {"the programs' own layout",
-         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32A32Float}}, DxbcLayoutOk},
+         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32A32Float}},
+         DxbcLayoutOk},
         {"elements in the other order, semantics in lower case",
-         {{"color", 0, FormatR32G32B32A32Float}, {"position", 0, FormatR32G32B32Float}}, DxbcLayoutOk},
+         {{"color", 0, FormatR32G32B32A32Float}, {"position", 0, FormatR32G32B32Float}},
+         DxbcLayoutOk},
         {"wider position, normalised colour, an extra element",
-         {{"POSITION", 0, FormatR32G32B32A32Float}, {"COLOR", 0, FormatR8G8B8A8Unorm},
-          {"TEXCOORD", 0, FormatR32G32Float}}, DxbcLayoutOk},
+         {{"POSITION", 0, FormatR32G32B32A32Float},
+          {"COLOR", 0, FormatR8G8B8A8Unorm},
+          {"TEXCOORD", 0, FormatR32G32Float}},
+         DxbcLayoutOk},
         {"wrong semantic name",
-         {{"POSITIONS", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32A32Float}}, DxbcLayoutMissingElement},
+         {{"POSITIONS", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32A32Float}},
+         DxbcLayoutMissingElement},
         {"wrong semantic index",
-         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 1, FormatR32G32B32A32Float}}, DxbcLayoutMissingElement},
+         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 1, FormatR32G32B32A32Float}},
+         DxbcLayoutMissingElement},
         {"colour missing", {{"POSITION", 0, FormatR32G32B32Float}}, DxbcLayoutMissingElement},
         {"unknown format",
-         {{"POSITION", 0, FormatUnknown}, {"COLOR", 0, FormatR32G32B32A32Float}}, DxbcLayoutUnknownFormat},
+         {{"POSITION", 0, FormatUnknown}, {"COLOR", 0, FormatR32G32B32A32Float}},
+         DxbcLayoutUnknownFormat},
         {"typeless colour",
-         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32A32Typeless}}, DxbcLayoutUnknownFormat},
+         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32A32Typeless}},
+         DxbcLayoutUnknownFormat},
         {"the same semantic twice",
-         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32A32Float},
-          {"Position", 0, FormatR32G32B32Float}}, DxbcLayoutDuplicateElement},
+         {{"POSITION", 0, FormatR32G32B32Float},
+          {"COLOR", 0, FormatR32G32B32A32Float},
+          {"Position", 0, FormatR32G32B32Float}},
+         DxbcLayoutDuplicateElement},
         {"position as integers",
-         {{"POSITION", 0, FormatR32G32B32Uint}, {"COLOR", 0, FormatR32G32B32A32Float}}, DxbcLayoutFormatMismatch},
+         {{"POSITION", 0, FormatR32G32B32Uint}, {"COLOR", 0, FormatR32G32B32A32Float}},
+         DxbcLayoutFormatMismatch},
         {"colour as integers",
-         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR8G8B8A8Uint}}, DxbcLayoutFormatMismatch},
+         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR8G8B8A8Uint}},
+         DxbcLayoutFormatMismatch},
         {"position with two components",
-         {{"POSITION", 0, FormatR32G32Float}, {"COLOR", 0, FormatR32G32B32A32Float}}, DxbcLayoutFormatMismatch},
+         {{"POSITION", 0, FormatR32G32Float}, {"COLOR", 0, FormatR32G32B32A32Float}},
+         DxbcLayoutFormatMismatch},
         {"colour with three components",
-         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32Float}}, DxbcLayoutFormatMismatch},
+         {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32Float}},
+         DxbcLayoutFormatMismatch},
         {"a missing element is reported before a mismatched one",
-         {{"POSITION", 0, FormatR32G32B32Uint}}, DxbcLayoutMissingElement},
+         {{"POSITION", 0, FormatR32G32B32Uint}},
+         DxbcLayoutMissingElement},
     };
     for (const Case& c : cases) {
         unsigned count = static_cast<unsigned>(c.Elements.size());
@@ -388,8 +401,7 @@ TEST(ShaderContainer, InputLayoutCheckCountsComponentsUpToTheLastOneRead)
 
 TEST(ShaderContainer, InputLayoutCheckRejectsADamagedContainer)
 {
-    const DxbcInputElement elements[] = {{"POSITION", 0, FormatR32G32B32Float},
-                                         {"COLOR", 0, FormatR32G32B32A32Float}};
+    const DxbcInputElement elements[] = {{"POSITION", 0, FormatR32G32B32Float}, {"COLOR", 0, FormatR32G32B32A32Float}};
     std::vector<unsigned char> blob(VertexShaderCode, VertexShaderCode + sizeof(VertexShaderCode));
     ASSERT_EQ(DxbcCheckInputLayout(blob.data(), blob.size(), elements, 2), DxbcLayoutOk);
     // A byte of the program, far from the signature: only the checksum can notice.

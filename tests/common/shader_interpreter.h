@@ -23,8 +23,8 @@ struct ShaderRegisters {
 
 namespace shader_interpreter {
 
-const uint32_t OpAdd = 0x00, OpDp3 = 0x10, OpDp4 = 0x11, OpMad = 0x32, OpMov = 0x36, OpMul = 0x38,
-               OpRet = 0x3e, OpCustomData = 0x35, OpDclTemps = 0x68;
+const uint32_t OpAdd = 0x00, OpDp3 = 0x10, OpDp4 = 0x11, OpMad = 0x32, OpMov = 0x36, OpMul = 0x38, OpRet = 0x3e,
+               OpCustomData = 0x35, OpDclTemps = 0x68;
 const uint32_t TypeTemp = 0, TypeInput = 1, TypeOutput = 2, TypeImmediate32 = 4, TypeConstantBuffer = 8;
 const int MaxTemps = 32;
 
@@ -53,8 +53,8 @@ struct Program {
 struct Operand {
     uint32_t Type = 0;
     uint32_t Index[2] = {0, 0};
-    uint32_t Mask = 0xf;                  // destination components
-    uint32_t Swizzle[4] = {0, 1, 2, 3};   // source components
+    uint32_t Mask = 0xf;                 // destination components
+    uint32_t Swizzle[4] = {0, 1, 2, 3};  // source components
     bool Negate = false;
     bool Absolute = false;
     float Immediate[4] = {0, 0, 0, 0};
@@ -197,7 +197,7 @@ inline int ShaderInputInterpolation(const void* code, size_t length, uint32_t in
     for (size_t at = 2; at < count;) {
         uint32_t opcode = tokens[at] & 0x7ff;
         size_t size = opcode == shader_interpreter::OpCustomData && at + 1 < count ? tokens[at + 1]
-                                                                                : (tokens[at] >> 24) & 0x1f;
+                                                                                   : (tokens[at] >> 24) & 0x1f;
         if (size == 0 || at + size > count)
             return -1;
         bool inputDeclaration = opcode == OpDclInputPs || opcode == OpDclInputPsSiv || opcode == OpDclInputPsSgv;
@@ -263,8 +263,8 @@ inline DecodedShader DecodeShaderTokens(const std::vector<uint32_t>& tokens)
         }
         if (opcode == OpRet)
             return decoded;
-        bool arithmetic = opcode == OpAdd || opcode == OpDp3 || opcode == OpDp4 || opcode == OpMad ||
-                          opcode == OpMov || opcode == OpMul;
+        bool arithmetic = opcode == OpAdd || opcode == OpDp3 || opcode == OpDp4 || opcode == OpMad || opcode == OpMov ||
+                          opcode == OpMul;
         if (!arithmetic) {
             // Declarations come first and change nothing this machine computes.
             if (opcode >= 0x58 && opcode <= 0x6a) {
@@ -328,7 +328,7 @@ inline std::string BindDecodedShader(const DecodedShader& decoded, ShaderRegiste
     bound->Temps.assign(decoded.TempCount, {0, 0, 0, 0});
     bound->Immediates.clear();
     bound->Immediates.reserve(3 * decoded.Instructions.size());  // pointers into it stay valid
-    Program program = {nullptr, 0, 0, ""};  // collects what stops the binding
+    Program program = {nullptr, 0, 0, ""};                       // collects what stops the binding
     Machine machine;
     machine.Registers = registers;
     machine.TempCount = decoded.TempCount;
@@ -340,8 +340,8 @@ inline std::string BindDecodedShader(const DecodedShader& decoded, ShaderRegiste
         for (int s = 0; s < instruction.SourceCount; ++s) {
             const Operand& operand = instruction.Sources[s];
             if (operand.Type == TypeImmediate32) {
-                bound->Immediates.push_back({operand.Immediate[0], operand.Immediate[1], operand.Immediate[2],
-                                             operand.Immediate[3]});
+                bound->Immediates.push_back(
+                    {operand.Immediate[0], operand.Immediate[1], operand.Immediate[2], operand.Immediate[3]});
                 step.Source[s] = bound->Immediates.back().data();
             } else if (operand.Type == TypeTemp && operand.Index[0] < decoded.TempCount) {
                 step.Source[s] = bound->Temps[operand.Index[0]].data();

@@ -152,8 +152,8 @@ TEST_F(StandinDirect3DTest, RefusesWhatTheRuntimeRefusesAndMakesNothing)
              IDXGISwapChain* swapChain;
              ID3D11Device* device;
              ID3D11DeviceContext* context;
-             return D3D11CreateDeviceAndSwapChain(NULL, D3D_DRIVER_TYPE_HARDWARE, NULL, 0, NULL, 0,
-                                                  D3D11_SDK_VERSION, &d, &swapChain, &device, NULL, &context);
+             return D3D11CreateDeviceAndSwapChain(NULL, D3D_DRIVER_TYPE_HARDWARE, NULL, 0, NULL, 0, D3D11_SDK_VERSION,
+                                                  &d, &swapChain, &device, NULL, &context);
          }},
         {"software module with the hardware driver", E_INVALIDARG,
          [&] {
@@ -161,11 +161,9 @@ TEST_F(StandinDirect3DTest, RefusesWhatTheRuntimeRefusesAndMakesNothing)
              ID3D11Device* device;
              ID3D11DeviceContext* context;
              return D3D11CreateDeviceAndSwapChain(NULL, D3D_DRIVER_TYPE_HARDWARE, Standin::Instance(), 0, NULL, 0,
-                                                  D3D11_SDK_VERSION, &Description, &swapChain, &device, NULL,
-                                                  &context);
+                                                  D3D11_SDK_VERSION, &Description, &swapChain, &device, NULL, &context);
          }},
-        {"present waiting for five vertical blanks", DxgiErrorInvalidCall,
-         [&] { return SwapChain->Present(5, 0); }},
+        {"present waiting for five vertical blanks", DxgiErrorInvalidCall, [&] { return SwapChain->Present(5, 0); }},
     };
     const int objectsBefore = Standin::LiveObjects();
     for (const Refusal& refusal : refusals) {

@@ -65,7 +65,10 @@ std::vector<float> Floats(const std::vector<unsigned char>& bytes)
     return floats;
 }
 
-std::vector<const Standin::Call*> Draws() { return Standin::CallsNamed("ID3D11DeviceContext::Draw"); }
+std::vector<const Standin::Call*> Draws()
+{
+    return Standin::CallsNamed("ID3D11DeviceContext::Draw");
+}
 
 // The frame matrix, built with the scalar reference operations in the grouping the
 // picture is defined with: ((spin x rocking) x distance) x projection.
@@ -83,9 +86,9 @@ Matrix4x4 ReferenceFrame(double sceneTime, double distance, LONG width, LONG hei
 std::vector<uint32_t> ReferenceShaderMatrix(double sceneTime, double distance, LONG width, LONG height,
                                             const Centre& centre)
 {
-    Matrix4x4 cube = Reference::Multiply(
-        Reference::Translation(std::get<0>(centre), std::get<1>(centre), std::get<2>(centre)),
-        ReferenceFrame(sceneTime, distance, width, height));
+    Matrix4x4 cube = Reference::Multiply(Reference::Translation(std::get<0>(centre), std::get<1>(centre),
+                                                                std::get<2>(centre)),
+                                         ReferenceFrame(sceneTime, distance, width, height));
     Matrix4x4 shader = Reference::Transpose(cube);
     return Bits(&shader.m[0][0], 16);
 }
@@ -112,7 +115,10 @@ struct KeyCase {
     int Paints;
     std::vector<double> Expected;  // CameraDistance after each paint
 };
-void PrintTo(const KeyCase& row, std::ostream* out) { *out << row.Row; }
+void PrintTo(const KeyCase& row, std::ostream* out)
+{
+    *out << row.Row;
+}
 
 std::vector<double> Steps(double from, double to, int repeatsOfLast)
 {
@@ -181,7 +187,10 @@ struct KeyStateCase {
     long long State;  // what GetAsyncKeyState(VK_DOWN) returns
     double Expected;
 };
-void PrintTo(const KeyStateCase& row, std::ostream* out) { *out << row.Row; }
+void PrintTo(const KeyStateCase& row, std::ostream* out)
+{
+    *out << row.Row;
+}
 
 const KeyStateCase KeyStateCases[] = {
     {"DownNow", 0x8000, 24.0},
@@ -203,9 +212,7 @@ TEST_P(KeyStateBits, OnlyTheMostSignificantBitMovesTheGrid)
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyStates, KeyStateBits, testing::ValuesIn(KeyStateCases),
-                         [](const testing::TestParamInfo<KeyStateCase>& info) {
-                             return std::string(info.param.Row);
-                         });
+                         [](const testing::TestParamInfo<KeyStateCase>& info) { return std::string(info.param.Row); });
 
 TEST_F(CubeGridSceneTest, KeysStillActWhenDrawingIsOffAndNothingElseIsCalled)
 {
@@ -335,7 +342,7 @@ TEST_F(CubeGridSceneTest, CubesAreDrawnWithXSlowestThenZWithYFastest)
         int Position;
         Centre Expected;
     } order[] = {
-        {0, Centre(-6, -6, -6)}, {1, Centre(-6, -3, -6)}, {4, Centre(-6, 6, -6)},  {5, Centre(-6, -6, -3)},
+        {0, Centre(-6, -6, -6)}, {1, Centre(-6, -3, -6)},  {4, Centre(-6, 6, -6)}, {5, Centre(-6, -6, -3)},
         {24, Centre(-6, 6, 6)},  {25, Centre(-3, -6, -6)}, {124, Centre(6, 6, 6)},
     };
     for (const auto& row : order) {
@@ -355,11 +362,8 @@ struct FrameCase {
 };
 
 const FrameCase FrameCases[] = {
-    {"Start", 0.0, 25.0, 784, 561},
-    {"OneUnitOfTime", 1.0, 25.0, 784, 561},
-    {"NearLimit", 2.5, 14.0, 640, 480},
-    {"FarLimitWide", 7.0, 86.0, 1024, 300},
-    {"LongRun", 4096.0, 50.0, 784, 561},
+    {"Start", 0.0, 25.0, 784, 561},         {"OneUnitOfTime", 1.0, 25.0, 784, 561}, {"NearLimit", 2.5, 14.0, 640, 480},
+    {"FarLimitWide", 7.0, 86.0, 1024, 300}, {"LongRun", 4096.0, 50.0, 784, 561},
 };
 
 TEST_F(CubeGridSceneTest, EachPaintBuildsItsMatricesFromItsOwnClockDistanceAndClientArea)
@@ -372,14 +376,14 @@ TEST_F(CubeGridSceneTest, EachPaintBuildsItsMatricesFromItsOwnClockDistanceAndCl
         Paint();
         std::vector<const Standin::Call*> draws = Draws();
         ASSERT_EQ(draws.size(), 125u) << row.Row;
-        EXPECT_EQ(Bits(draws[0]->Data), ReferenceShaderMatrix(row.Time, row.Distance, row.Width, row.Height,
-                                                               Centre(-6, -6, -6)))
+        EXPECT_EQ(Bits(draws[0]->Data),
+                  ReferenceShaderMatrix(row.Time, row.Distance, row.Width, row.Height, Centre(-6, -6, -6)))
             << row.Row << ": cube 0";
         EXPECT_EQ(Bits(draws[62]->Data),
                   ReferenceShaderMatrix(row.Time, row.Distance, row.Width, row.Height, Centre(0, 0, 0)))
             << row.Row << ": the centre cube";
-        EXPECT_EQ(Bits(draws[124]->Data), ReferenceShaderMatrix(row.Time, row.Distance, row.Width, row.Height,
-                                                                Centre(6, 6, 6)))
+        EXPECT_EQ(Bits(draws[124]->Data),
+                  ReferenceShaderMatrix(row.Time, row.Distance, row.Width, row.Height, Centre(6, 6, 6)))
             << row.Row << ": cube 124";
         Matrix4x4 frame = ReferenceFrame(row.Time, row.Distance, row.Width, row.Height);
         EXPECT_EQ(Bits(&FrameMatrix.m[0][0], 16), Bits(&frame.m[0][0], 16)) << row.Row << ": FrameMatrix";
@@ -394,7 +398,10 @@ struct FlatClientCase {
     LONG Width;
     bool FirstRowIsNaN;  // otherwise it is zero
 };
-void PrintTo(const FlatClientCase& row, std::ostream* out) { *out << row.Row; }
+void PrintTo(const FlatClientCase& row, std::ostream* out)
+{
+    *out << row.Row;
+}
 
 const FlatClientCase FlatClientCases[] = {
     {"ZeroHeight", 784, false},
@@ -441,8 +448,8 @@ TEST_F(CubeGridSceneTest, TheWholeGridStaysBetweenTheNearAndFarPlanesAtBothLimit
             for (size_t cube = 0; cube < draws.size(); ++cube) {
                 std::vector<float> s = Floats(draws[cube]->Data);
                 for (int corner = 0; corner < 8; ++corner) {
-                    const float p[4] = {corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f,
-                                        corner & 4 ? 1.0f : -1.0f, 1.0f};
+                    const float p[4] = {corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f,
+                                        1.0f};
                     // Row r of the shader matrix gives clip coordinate r.
                     double clip[4];
                     for (int r = 0; r < 4; ++r) {
@@ -452,8 +459,7 @@ TEST_F(CubeGridSceneTest, TheWholeGridStaysBetweenTheNearAndFarPlanesAtBothLimit
                         }
                     }
                     ASSERT_GT(clip[2], 0.0) << "distance " << distance << ", time " << time << ", cube " << cube;
-                    ASSERT_LT(clip[2], clip[3]) << "distance " << distance << ", time " << time << ", cube "
-                                                << cube;
+                    ASSERT_LT(clip[2], clip[3]) << "distance " << distance << ", time " << time << ", cube " << cube;
                 }
             }
         }

@@ -8,8 +8,14 @@
 
 namespace {
 
-void Paint() { WndProc(Standin::Window(), WM_PAINT, 0, 0); }
-void CloseWindow() { WndProc(Standin::Window(), WM_CLOSE, 0, 0); }
+void Paint()
+{
+    WndProc(Standin::Window(), WM_PAINT, 0, 0);
+}
+void CloseWindow()
+{
+    WndProc(Standin::Window(), WM_CLOSE, 0, 0);
+}
 
 // Cube n of a frame, in the grid's order: x slowest, then z, y fastest.
 std::vector<unsigned char> CubeMatrixBytes(int n)
@@ -59,8 +65,8 @@ TEST_F(GridDrawsTest, EachOfTheHundredAndTwentyFiveDrawsReadsItsOwnCubesMatrix)
     std::vector<std::string> expected = {"ID3D11DeviceContext::ClearRenderTargetView",
                                          "ID3D11DeviceContext::ClearDepthStencilView"};
     for (int n = 0; n < 125; ++n) {
-        expected.insert(expected.end(), {"ID3D11DeviceContext::Map", "ID3D11DeviceContext::Unmap",
-                                         "ID3D11DeviceContext::Draw"});
+        expected.insert(expected.end(),
+                        {"ID3D11DeviceContext::Map", "ID3D11DeviceContext::Unmap", "ID3D11DeviceContext::Draw"});
     }
     expected.push_back("IDXGISwapChain::Present");
     ASSERT_EQ(DeviceCallNames(), expected);

@@ -15,7 +15,10 @@ bool DistanceIsSound()
 {
     return CameraDistance == std::floor(CameraDistance) && CameraDistance >= 14.0 && CameraDistance <= 86.0;
 }
-std::string DistanceText() { return "CameraDistance is " + std::to_string(CameraDistance); }
+std::string DistanceText()
+{
+    return "CameraDistance is " + std::to_string(CameraDistance);
+}
 
 const MessageFuzz::ProgramTraits Quorlen = {1.0 / 256.0, DistanceIsSound, DistanceText};
 
@@ -27,8 +30,8 @@ TEST_F(QuorlenMessageFuzz, InvariantsHoldForEveryMessageInEveryState)
     MessageFuzz::Fuzzer fuzzer(FuzzSeed, Quorlen, 5);
     fuzzer.Run(FuzzMessages);
     EXPECT_GE(fuzzer.MessagesDelivered(), FuzzMessages);
-    std::printf("%d messages in %d episodes: %lld ticks, %lld paints\n", fuzzer.MessagesDelivered(),
-                fuzzer.Episodes(), fuzzer.TicksDelivered(), fuzzer.PaintsDelivered());
+    std::printf("%d messages in %d episodes: %lld ticks, %lld paints\n", fuzzer.MessagesDelivered(), fuzzer.Episodes(),
+                fuzzer.TicksDelivered(), fuzzer.PaintsDelivered());
 }
 
 }  // namespace

@@ -135,11 +135,14 @@ struct EntryFailure {
     const char* Call;
     std::vector<std::string> Journal;
 };
-void PrintTo(const EntryFailure& row, std::ostream* out) { *out << row.Row; }
+void PrintTo(const EntryFailure& row, std::ostream* out)
+{
+    *out << row.Row;
+}
 
-const std::vector<std::string> Preparation = {
-    "LoadIconA(NULL, MAKEINTRESOURCE(32512))", "LoadCursorA(NULL, MAKEINTRESOURCE(32512))", "GetStockObject(0)",
-    "RegisterClassA"};
+const std::vector<std::string> Preparation = {"LoadIconA(NULL, MAKEINTRESOURCE(32512))",
+                                              "LoadCursorA(NULL, MAKEINTRESOURCE(32512))", "GetStockObject(0)",
+                                              "RegisterClassA"};
 
 std::vector<std::string> After(const std::vector<std::string>& start, const std::vector<std::string>& more)
 {
@@ -150,14 +153,13 @@ std::vector<std::string> After(const std::vector<std::string>& start, const std:
 
 const EntryFailure EntryFailures[] = {
     {"RegisterClassA", "RegisterClassA",
-     After(Preparation,
-           {std::string("MessageBoxA(NULL, \"Nie udalo sie zarejestrowac klasy okna!\", ") + CaptionAsJournaled +
-            ", 0x10)"})},
+     After(Preparation, {std::string("MessageBoxA(NULL, \"Nie udalo sie zarejestrowac klasy okna!\", ") +
+                         CaptionAsJournaled + ", 0x10)"})},
     {"CreateWindowExA", "CreateWindowExA",
-     After(Preparation, {"CreateWindowExA",
-                         std::string("MessageBoxA(NULL, \"Nie udalo sie utworzyc okna!\", ") + CaptionAsJournaled +
-                             ", 0x10)",
-                         "UnregisterClassA(\"Tamberlo_D3D11\", instance)"})},
+     After(Preparation,
+           {"CreateWindowExA",
+            std::string("MessageBoxA(NULL, \"Nie udalo sie utworzyc okna!\", ") + CaptionAsJournaled + ", 0x10)",
+            "UnregisterClassA(\"Tamberlo_D3D11\", instance)"})},
 };
 
 class QuorlenEntryFailure : public QuorlenSession, public testing::WithParamInterface<EntryFailure> {};
@@ -175,8 +177,6 @@ TEST_P(QuorlenEntryFailure, ShowsItsBoxWithTheCaptionBytesAndEndsWithZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(BeforeTheWindowExists, QuorlenEntryFailure, testing::ValuesIn(EntryFailures),
-                         [](const testing::TestParamInfo<EntryFailure>& info) {
-                             return std::string(info.param.Row);
-                         });
+                         [](const testing::TestParamInfo<EntryFailure>& info) { return std::string(info.param.Row); });
 
 }  // namespace

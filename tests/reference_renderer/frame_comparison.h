@@ -15,10 +15,10 @@ const double RequiredWithinShare = 0.995;
 
 struct FrameComparison {
     size_t Pixels = 0;
-    size_t Within = 0;          // every channel within ChannelTolerance
-    size_t OutsideAtEdge = 0;   // not within, but next to a triangle edge of the reference
-    int WorstDifference = 0;    // the largest channel difference anywhere
-    int WorstAwayFromEdges = 0; // the largest among the pixels that touch no edge
+    size_t Within = 0;           // every channel within ChannelTolerance
+    size_t OutsideAtEdge = 0;    // not within, but next to a triangle edge of the reference
+    int WorstDifference = 0;     // the largest channel difference anywhere
+    int WorstAwayFromEdges = 0;  // the largest among the pixels that touch no edge
 
     double WithinShare() const { return Pixels ? (double)Within / Pixels : 0; }
     size_t Outside() const { return Pixels - Within; }

@@ -22,7 +22,10 @@ ReferenceFrame VestrelFrame()
     return frame;
 }
 
-uint8_t Shifted(int value, int by) { return (uint8_t)std::min(255, std::max(0, value + by)); }
+uint8_t Shifted(int value, int by)
+{
+    return (uint8_t)std::min(255, std::max(0, value + by));
+}
 
 }  // namespace
 

@@ -82,7 +82,8 @@ int main(int argc, char** argv)
     ReferencePipeline pipeline = CubePipeline(width, height);
     ReferenceFrame frame;
     auto within = [&](long long ticks, size_t* count) {
-        std::string problem = RenderReferenceFrame(pipeline, SceneDraws(program, ticks, width, height, distance), &frame);
+        std::string problem = RenderReferenceFrame(pipeline, SceneDraws(program, ticks, width, height, distance),
+                                                   &frame);
         *count = problem.empty() ? PixelsWithin(frame, captured.data()) : 0;
         return problem;
     };

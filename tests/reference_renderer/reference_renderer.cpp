@@ -9,8 +9,8 @@
 
 namespace {
 
-const int Registers = 8;       // vertex program outputs carried to the pixel program
-const int SubPixel = 256;      // 8 bits of sub-pixel precision
+const int Registers = 8;   // vertex program outputs carried to the pixel program
+const int SubPixel = 256;  // 8 bits of sub-pixel precision
 const int LinearInterpolation = 2;
 
 // A vertex after the vertex program: register 0 is SV_POSITION in clip space, the
@@ -48,12 +48,18 @@ float PlaneDistance(const ClipVertex& v, int plane)
 {
     const float* p = v.R[0];
     switch (plane) {
-    case 0: return p[2];
-    case 1: return p[3] - p[2];
-    case 2: return GuardBand * p[3] + p[0];
-    case 3: return GuardBand * p[3] - p[0];
-    case 4: return GuardBand * p[3] + p[1];
-    default: return GuardBand * p[3] - p[1];
+    case 0:
+        return p[2];
+    case 1:
+        return p[3] - p[2];
+    case 2:
+        return GuardBand * p[3] + p[0];
+    case 3:
+        return GuardBand * p[3] - p[0];
+    case 4:
+        return GuardBand * p[3] + p[1];
+    default:
+        return GuardBand * p[3] - p[1];
     }
 }
 
@@ -132,8 +138,14 @@ void EdgesAt(const Triangle& t, int64_t px, int64_t py, int64_t e[3])
 }
 
 // Divisions rounding down and up, for a positive divisor.
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+int64_t CeilDiv(int64_t a, int64_t b)
+{
+    return -FloorDiv(-a, b);
+}
 
 struct Targets {
     int Width, Height;

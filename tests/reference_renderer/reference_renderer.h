@@ -37,9 +37,9 @@ struct ReferenceDraw {
 struct ReferenceFrame {
     int Width = 0;
     int Height = 0;
-    std::vector<uint8_t> Rgb;        // 3 bytes a pixel, row after row from the top
-    std::vector<int32_t> Primitive;  // the triangle seen in each pixel, -1 for none
-    std::vector<uint16_t> Fragments; // fragments each pixel received, depth test aside
+    std::vector<uint8_t> Rgb;         // 3 bytes a pixel, row after row from the top
+    std::vector<int32_t> Primitive;   // the triangle seen in each pixel, -1 for none
+    std::vector<uint16_t> Fragments;  // fragments each pixel received, depth test aside
 };
 
 // Draws every draw, in order, into a frame cleared to the clear colour. Returns "" or

@@ -72,18 +72,21 @@ TEST(ReferenceRenderer, TrianglesSharingEdgesCoverEachPixelOnce)
         std::vector<Corner> Vertices;
     };
     const Case cases[] = {
-        {"falling diagonal", Triangles({{2.5f, 2.5f, 12.5f, 2.5f, 2.5f, 10.5f}, {12.5f, 2.5f, 12.5f, 10.5f, 2.5f, 10.5f}})},
+        {"falling diagonal",
+         Triangles({{2.5f, 2.5f, 12.5f, 2.5f, 2.5f, 10.5f}, {12.5f, 2.5f, 12.5f, 10.5f, 2.5f, 10.5f}})},
         {"rising diagonal, one triangle wound the other way",
          Triangles({{2.5f, 2.5f, 12.5f, 10.5f, 12.5f, 2.5f}, {2.5f, 2.5f, 2.5f, 10.5f, 12.5f, 10.5f}})},
-        {"two halves sharing the vertical x = 7.5",
-         Triangles({{2.5f, 2.5f, 7.5f, 2.5f, 2.5f, 10.5f}, {7.5f, 2.5f, 7.5f, 10.5f, 2.5f, 10.5f},
-                    {7.5f, 2.5f, 12.5f, 2.5f, 7.5f, 10.5f}, {12.5f, 2.5f, 12.5f, 10.5f, 7.5f, 10.5f}})},
-        {"fan of four around (7.5, 6.5)",
-         Triangles({{7.5f, 6.5f, 2.5f, 2.5f, 12.5f, 2.5f}, {7.5f, 6.5f, 12.5f, 2.5f, 12.5f, 10.5f},
-                    {7.5f, 6.5f, 12.5f, 10.5f, 2.5f, 10.5f}, {7.5f, 6.5f, 2.5f, 10.5f, 2.5f, 2.5f}})},
-        {"edges off the pixel grid: a slanted shared edge",
-         Triangles({{2.5f, 2.5f, 12.5f, 2.5f, 5.3f, 10.5f}, {12.5f, 2.5f, 12.5f, 10.5f, 5.3f, 10.5f},
-                    {2.5f, 2.5f, 5.3f, 10.5f, 2.5f, 10.5f}})},
+        {"two halves sharing the vertical x = 7.5", Triangles({{2.5f, 2.5f, 7.5f, 2.5f, 2.5f, 10.5f},
+                                                               {7.5f, 2.5f, 7.5f, 10.5f, 2.5f, 10.5f},
+                                                               {7.5f, 2.5f, 12.5f, 2.5f, 7.5f, 10.5f},
+                                                               {12.5f, 2.5f, 12.5f, 10.5f, 7.5f, 10.5f}})},
+        {"fan of four around (7.5, 6.5)", Triangles({{7.5f, 6.5f, 2.5f, 2.5f, 12.5f, 2.5f},
+                                                     {7.5f, 6.5f, 12.5f, 2.5f, 12.5f, 10.5f},
+                                                     {7.5f, 6.5f, 12.5f, 10.5f, 2.5f, 10.5f},
+                                                     {7.5f, 6.5f, 2.5f, 10.5f, 2.5f, 2.5f}})},
+        {"edges off the pixel grid: a slanted shared edge", Triangles({{2.5f, 2.5f, 12.5f, 2.5f, 5.3f, 10.5f},
+                                                                       {12.5f, 2.5f, 12.5f, 10.5f, 5.3f, 10.5f},
+                                                                       {2.5f, 2.5f, 5.3f, 10.5f, 2.5f, 10.5f}})},
     };
     for (const Case& c : cases) {
         ReferenceFrame frame = Render(c.Vertices, {Reference::Identity()}, Size, Size);
@@ -128,9 +131,18 @@ namespace {
 struct Vec3 {
     double X, Y, Z;
 };
-Vec3 Sub(Vec3 a, Vec3 b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
-Vec3 Cross(Vec3 a, Vec3 b) { return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X}; }
-double Dot(Vec3 a, Vec3 b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
+Vec3 Sub(Vec3 a, Vec3 b)
+{
+    return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
+}
+Vec3 Cross(Vec3 a, Vec3 b)
+{
+    return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
+}
+double Dot(Vec3 a, Vec3 b)
+{
+    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
 
 }  // namespace
 
@@ -177,7 +189,8 @@ TEST(ReferenceRenderer, ColourIsInterpolatedPerspectiveCorrectly)
         ASSERT_EQ(frame.Primitive[(size_t)p.Y * width + p.X], 0) << "pixel (" << p.X << ", " << p.Y << ") not covered";
         int seen = frame.Rgb[((size_t)p.Y * width + p.X) * 3];
         EXPECT_NEAR(seen, expected, 1.0) << "pixel (" << p.X << ", " << p.Y << ")";
-        EXPECT_GT(std::fabs(affine - expected), 8.0) << "pixel (" << p.X << ", " << p.Y << ") cannot tell the two apart";
+        EXPECT_GT(std::fabs(affine - expected), 8.0)
+            << "pixel (" << p.X << ", " << p.Y << ") cannot tell the two apart";
     }
 }
 
@@ -198,11 +211,15 @@ TEST(ReferenceRenderer, TriangleCrossingTheNearPlaneIsClippedNotWrapped)
     const Case cases[] = {
         // A floor at y = -1 from depth 3 to -3: cut at depth 1 on the bottom edge, its
         // far corners at -1/3.
-        {"a corner behind the eye", {{-1, -1, 3, 1, 1, 1, 1}, {1, -1, 3, 1, 1, 1, 1}, {0, -1, -3, 1, 1, 1, 1}},
-         -1.0 / 3, -1},
+        {"a corner behind the eye",
+         {{-1, -1, 3, 1, 1, 1, 1}, {1, -1, 3, 1, 1, 1, 1}, {0, -1, -3, 1, 1, 1, 1}},
+         -1.0 / 3,
+         -1},
         // Upright, leaning towards the eye up to depth 0.5: cut at depth 1 where y = 0.2.
         {"a corner between the eye and the near plane",
-         {{-1, -1, 3, 1, 1, 1, 1}, {1, -1, 3, 1, 1, 1, 1}, {0, 0.5f, 0.5f, 1, 1, 1, 1}}, 0.2, -1.0 / 3},
+         {{-1, -1, 3, 1, 1, 1, 1}, {1, -1, 3, 1, 1, 1, 1}, {0, 0.5f, 0.5f, 1, 1, 1, 1}},
+         0.2,
+         -1.0 / 3},
     };
     for (const Case& c : cases) {
         ReferenceFrame frame = Render(c.Vertices, {projection}, size, size);

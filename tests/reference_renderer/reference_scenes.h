@@ -19,5 +19,4 @@ ReferencePipeline CubePipeline(int width, int height);
 
 // The constant buffer of every draw of one frame after `ticks` timer ticks
 // (SceneTime = ticks x TimeStep exactly); distance is Quorlen's CameraDistance.
-std::vector<ReferenceDraw> SceneDraws(ReferenceProgram program, int64_t ticks, int width, int height,
-                                      double distance);
+std::vector<ReferenceDraw> SceneDraws(ReferenceProgram program, int64_t ticks, int width, int height, double distance);

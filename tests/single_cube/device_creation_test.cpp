@@ -19,9 +19,15 @@ const char BoxA[] = "Nie udalo sie wywolac funkcji D3D11CreateDeviceAndSwapChain
 const char BoxB[] = "Nie udalo sie wywolac metody IDXGISwapChain::GetBuffer!";
 const char BoxC[] = "Nie udalo sie wywolac metody ID3D11Device::CreateRenderTargetView!";
 
-std::string Name(const void* object) { return Standin::NameOf(object); }
+std::string Name(const void* object)
+{
+    return Standin::NameOf(object);
+}
 
-std::string Length(size_t length) { return std::to_string(length); }
+std::string Length(size_t length)
+{
+    return std::to_string(length);
+}
 
 // The nine bindings of the whole pipeline, made with whatever handles exist.
 std::vector<std::string> ExpectedBindings()
@@ -65,10 +71,16 @@ std::vector<std::string> ExpectedPaint()
     return calls;
 }
 
-void Paint() { WndProc(Standin::Window(), WM_PAINT, 0, 0); }
+void Paint()
+{
+    WndProc(Standin::Window(), WM_PAINT, 0, 0);
+}
 
 // Closing goes through the default handling of WM_CLOSE to WM_DESTROY.
-void CloseWindow() { WndProc(Standin::Window(), WM_CLOSE, 0, 0); }
+void CloseWindow()
+{
+    WndProc(Standin::Window(), WM_CLOSE, 0, 0);
+}
 
 // Closing gives up exactly these objects, once each and in this order, and leaves none.
 void ExpectCloseReleases(const std::vector<std::string>& expected)
@@ -81,7 +93,10 @@ void ExpectCloseReleases(const std::vector<std::string>& expected)
     EXPECT_EQ(Standin::ExtraReleases(), 0);
 }
 
-void ExpectCloseReleasesWhatExists() { ExpectCloseReleases(ObjectsOfSetHandles()); }
+void ExpectCloseReleasesWhatExists()
+{
+    ExpectCloseReleases(ObjectsOfSetHandles());
+}
 
 class DeviceCreationTest : public ProgramTest {
 protected:
@@ -108,7 +123,8 @@ TEST_F(DeviceCreationTest, MakesEveryObjectWithItsDescriptionThenBindsThePipelin
         "StructureByteStride=0}, {pSysMem=data, SysMemPitch=0, SysMemSlicePitch=0}, out)",
         "ID3D11Device::CreateInputLayout([{\"POSITION\", 0, Format=6, InputSlot=0, AlignedByteOffset=0, "
         "InputSlotClass=0, InstanceDataStepRate=0}, {\"COLOR\", 0, Format=2, InputSlot=0, AlignedByteOffset=12, "
-        "InputSlotClass=0, InstanceDataStepRate=0}], 2, code, " + Length(sizeof(VertexShaderCode)) + ", out)",
+        "InputSlotClass=0, InstanceDataStepRate=0}], 2, code, " +
+            Length(sizeof(VertexShaderCode)) + ", out)",
         "ID3D11Device::CreateVertexShader(code, " + Length(sizeof(VertexShaderCode)) + ", NULL, out)",
         "ID3D11Device::CreatePixelShader(code, " + Length(sizeof(PixelShaderCode)) + ", NULL, out)",
         "ID3D11Device::CreateRasterizerState({FillMode=3, CullMode=1, FrontCounterClockwise=0, DepthBias=0, "
@@ -128,9 +144,9 @@ TEST_F(DeviceCreationTest, MakesEveryObjectWithItsDescriptionThenBindsThePipelin
     // Each handle holds the object its own call made, and every call succeeded.
     const std::vector<const Standin::Call*> calls = DeviceCalls();
     ASSERT_GE(calls.size(), 11u);
-    const void* madeBy[11] = {NULL,        BackBuffer,    RenderTargetView,    VertexBuffer,
-                              InputLayout, VertexShader,  PixelShader,         RasterizerState,
-                              DepthStencilTexture, DepthStencilView, ConstantBuffer};
+    const void* madeBy[11] = {NULL,          BackBuffer,  RenderTargetView, VertexBuffer,        InputLayout,
+                              VertexShader,  PixelShader, RasterizerState,  DepthStencilTexture, DepthStencilView,
+                              ConstantBuffer};
     for (size_t i = 0; i < 11; ++i) {
         EXPECT_EQ(calls[i]->Result, S_OK) << calls[i]->Name;
         if (madeBy[i] != NULL) {
@@ -214,7 +230,10 @@ TEST_F(DeviceCreationTest, EachTestedFailureShowsItsBoxesAndSwitchesDrawingOff)
         {"D3D11CreateDeviceAndSwapChain", S_FALSE, {BoxA, BoxB, BoxC}, {}},
         {"IDXGISwapChain::GetBuffer", E_FAIL, {BoxB, BoxC}, {"SwapChain", "Context", "Device"}},
         {"IDXGISwapChain::GetBuffer", S_FALSE, {BoxB, BoxC}, {"SwapChain", "Context", "Device"}},
-        {"ID3D11Device::CreateRenderTargetView", E_OUTOFMEMORY, {BoxC}, {"BackBuffer", "SwapChain", "Context", "Device"}},
+        {"ID3D11Device::CreateRenderTargetView",
+         E_OUTOFMEMORY,
+         {BoxC},
+         {"BackBuffer", "SwapChain", "Context", "Device"}},
         {"ID3D11Device::CreateRenderTargetView", S_FALSE, {BoxC}, {"BackBuffer", "SwapChain", "Context", "Device"}},
     };
     for (const TestedFailure& failure : cases) {
@@ -236,10 +255,11 @@ TEST_F(DeviceCreationTest, EachTestedFailureShowsItsBoxesAndSwitchesDrawingOff)
         // The chain stops at the failing call; only the boxes follow it, and no paint
         // behind a box reaches the device.
         std::vector<std::string> expectedCalls;
-        for (const char* call : {"D3D11CreateDeviceAndSwapChain", "IDXGISwapChain::GetBuffer",
-                                 "ID3D11Device::CreateRenderTargetView"}) {
+        for (const char* call :
+             {"D3D11CreateDeviceAndSwapChain", "IDXGISwapChain::GetBuffer", "ID3D11Device::CreateRenderTargetView"}) {
             expectedCalls.push_back(call);
-            if (failure.Call == std::string(call)) break;
+            if (failure.Call == std::string(call))
+                break;
         }
         std::vector<std::string> expectedBoxes;
         for (const char* text : failure.Boxes) {
@@ -272,7 +292,8 @@ TEST_F(DeviceCreationTest, EachTestedFailureShowsItsBoxesAndSwitchesDrawingOff)
         std::vector<std::string> expectedReleases;
         for (const std::string& handle : failure.HandlesSet) {
             for (const NamedHandle& named : HandlesInReleaseOrder()) {
-                if (named.Name == handle) expectedReleases.push_back(Name(named.Value));
+                if (named.Name == handle)
+                    expectedReleases.push_back(Name(named.Value));
             }
         }
         ExpectCloseReleases(expectedReleases);

@@ -8,11 +8,23 @@
 
 namespace {
 
-std::string Name(const void* object) { return Standin::NameOf(object); }
+std::string Name(const void* object)
+{
+    return Standin::NameOf(object);
+}
 
-void Paint() { WndProc(Standin::Window(), WM_PAINT, 0, 0); }
-void TimerTick() { WndProc(Standin::Window(), WM_TIMER, FrameTimerId, 0); }
-void CloseWindow() { WndProc(Standin::Window(), WM_CLOSE, 0, 0); }
+void Paint()
+{
+    WndProc(Standin::Window(), WM_PAINT, 0, 0);
+}
+void TimerTick()
+{
+    WndProc(Standin::Window(), WM_TIMER, FrameTimerId, 0);
+}
+void CloseWindow()
+{
+    WndProc(Standin::Window(), WM_CLOSE, 0, 0);
+}
 
 // A matrix whose sixteen floats all differ.
 Matrix4x4 DistinctMatrix(float base)
@@ -102,8 +114,8 @@ TEST_F(FrameSubmissionTest, EveryDrawSeesTheLastUpdateBeforeIt)
     UpdateConstantBuffer(second);
     DrawCube();
     DrawCube();
-    const std::vector<std::vector<unsigned char>> expected = {IdentityBytes(), BytesOf(first.m),
-                                                              BytesOf(second.m), BytesOf(second.m)};
+    const std::vector<std::vector<unsigned char>> expected = {IdentityBytes(), BytesOf(first.m), BytesOf(second.m),
+                                                              BytesOf(second.m)};
     EXPECT_EQ(DrawnConstants(), expected);
 }
 
@@ -170,8 +182,12 @@ TEST_F(FrameSubmissionTest, AResizedWindowKeepsTheBuffersAndViewportOfCreation)
     Standin::ClearJournal();
     Paint();
     const std::vector<std::string> expected = {
-        "ID3D11DeviceContext::Map",      "ID3D11DeviceContext::Unmap", "ID3D11DeviceContext::ClearRenderTargetView",
-        "ID3D11DeviceContext::ClearDepthStencilView", "ID3D11DeviceContext::Draw", "IDXGISwapChain::Present",
+        "ID3D11DeviceContext::Map",
+        "ID3D11DeviceContext::Unmap",
+        "ID3D11DeviceContext::ClearRenderTargetView",
+        "ID3D11DeviceContext::ClearDepthStencilView",
+        "ID3D11DeviceContext::Draw",
+        "IDXGISwapChain::Present",
     };
     EXPECT_EQ(DeviceCallNames(), expected);
     EXPECT_EQ(Standin::BoundPipeline().Viewport.Width, 777.0f);
@@ -222,7 +238,8 @@ TEST_F(FrameSubmissionTest, ClosingReleasesAllThirteenOnceInOrderBetweenTimerAnd
     std::vector<std::string> order;
     for (const std::string& name : Standin::JournalNames()) {
         if (name == "KillTimer" || name == "IUnknown::Release" || name == "PostQuitMessage") {
-            if (order.empty() || order.back() != name) order.push_back(name);
+            if (order.empty() || order.back() != name)
+                order.push_back(name);
         }
     }
     EXPECT_EQ(order, (std::vector<std::string>{"KillTimer", "IUnknown::Release", "PostQuitMessage"}));

@@ -7,8 +7,14 @@ namespace {
 const int FuzzMessages = 500000;
 const uint64_t FuzzSeed = 0x5645535452454C31ull;
 
-bool NoSceneState() { return true; }
-std::string NoProblem() { return std::string(); }
+bool NoSceneState()
+{
+    return true;
+}
+std::string NoProblem()
+{
+    return std::string();
+}
 
 const MessageFuzz::ProgramTraits Vestrel = {1.0 / 64.0, NoSceneState, NoProblem};
 
@@ -19,8 +25,8 @@ TEST_F(VestrelMessageFuzz, InvariantsHoldForEveryMessageInEveryState)
     MessageFuzz::Fuzzer fuzzer(FuzzSeed, Vestrel, 60);
     fuzzer.Run(FuzzMessages);
     EXPECT_GE(fuzzer.MessagesDelivered(), FuzzMessages);
-    std::printf("%d messages in %d episodes: %lld ticks, %lld paints\n", fuzzer.MessagesDelivered(),
-                fuzzer.Episodes(), fuzzer.TicksDelivered(), fuzzer.PaintsDelivered());
+    std::printf("%d messages in %d episodes: %lld ticks, %lld paints\n", fuzzer.MessagesDelivered(), fuzzer.Episodes(),
+                fuzzer.TicksDelivered(), fuzzer.PaintsDelivered());
 }
 
 }  // namespace

@@ -37,7 +37,10 @@ std::vector<std::string> Texts(const std::vector<const Standin::Call*>& calls)
     return texts;
 }
 
-bool StartsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
+bool StartsWith(const std::string& text, const std::string& start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
 
 // Index of the first journal entry with the name (and argument prefix), or -1.
 long IndexOf(const std::string& name, const std::string& argumentsStart = "")
@@ -95,14 +98,16 @@ struct ShowCase {
     int Command;
     bool Visible;
 };
-void PrintTo(const ShowCase& row, std::ostream* out) { *out << row.Row; }
+void PrintTo(const ShowCase& row, std::ostream* out)
+{
+    *out << row.Row;
+}
 
 // The numbers are those of the platform's SW_ constants.
 const ShowCase ShowCases[] = {
-    {"Hide", 0, false},           {"ShowNormal", 1, true},       {"ShowMinimized", 2, true},
-    {"ShowMaximized", 3, true},   {"ShowNoActivate", 4, true},   {"Show", 5, true},
-    {"Minimize", 6, true},        {"ShowMinNoActive", 7, true},  {"ShowNA", 8, true},
-    {"Restore", 9, true},         {"ShowDefault", 10, true},
+    {"Hide", 0, false},          {"ShowNormal", 1, true}, {"ShowMinimized", 2, true}, {"ShowMaximized", 3, true},
+    {"ShowNoActivate", 4, true}, {"Show", 5, true},       {"Minimize", 6, true},      {"ShowMinNoActive", 7, true},
+    {"ShowNA", 8, true},         {"Restore", 9, true},    {"ShowDefault", 10, true},
 };
 
 class ShowCommands : public ProgramEntryTest, public testing::WithParamInterface<ShowCase> {};
@@ -170,8 +175,8 @@ TEST_F(ProgramEntryTest, EveryMessageIsTranslatedThenDispatchedWithItsArguments)
         EXPECT_TRUE(StartsWith(journal[i + 3].Text(), "WndProc(window, " + message + ", ")) << journal[i + 3].Text();
         taken.push_back(message);
     }
-    const std::vector<std::string> expected = {"WM_TIMER", "WM_PAINT", "WM_KEYDOWN", "WM_KEYUP", "0x200",
-                                               "WM_TIMER", "WM_PAINT", "WM_CLOSE"};
+    const std::vector<std::string> expected = {"WM_TIMER", "WM_PAINT", "WM_KEYDOWN", "WM_KEYUP",
+                                               "0x200",    "WM_TIMER", "WM_PAINT",   "WM_CLOSE"};
     EXPECT_EQ(taken, expected);
     EXPECT_EQ(Standin::CallsNamed("TranslateMessage").size(), expected.size());
     EXPECT_EQ(Standin::CallsNamed("DispatchMessageA").size(), expected.size());
@@ -209,7 +214,10 @@ struct EntryFailure {
     const char* Call;
     std::vector<std::string> JournalAfterRegistering;  // from RegisterClassA on
 };
-void PrintTo(const EntryFailure& row, std::ostream* out) { *out << row.Row; }
+void PrintTo(const EntryFailure& row, std::ostream* out)
+{
+    *out << row.Row;
+}
 
 const EntryFailure EntryFailures[] = {
     {"RegisterClassA",
@@ -244,9 +252,7 @@ TEST_P(EntryFailureSessions, ShowsOneErrorBoxAndReturnsZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(BeforeTheWindowExists, EntryFailureSessions, testing::ValuesIn(EntryFailures),
-                         [](const testing::TestParamInfo<EntryFailure>& info) {
-                             return std::string(info.param.Row);
-                         });
+                         [](const testing::TestParamInfo<EntryFailure>& info) { return std::string(info.param.Row); });
 
 // GetMessageA's error result ends the loop at once: no dispatch of a stale record, no
 // further wait, and 0 rather than whatever the record last held. The window that is
@@ -256,7 +262,10 @@ struct WaitFailure {
     int FailingWait;  // which GetMessageA fails, counting from 1
     int Dispatched;   // messages dispatched before it
 };
-void PrintTo(const WaitFailure& row, std::ostream* out) { *out << row.Row; }
+void PrintTo(const WaitFailure& row, std::ostream* out)
+{
+    *out << row.Row;
+}
 
 const WaitFailure WaitFailures[] = {
     {"FirstWait", 1, 0},
@@ -287,9 +296,7 @@ TEST_P(WaitFailureSessions, EndsTheLoopAndReturnsZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(LoopErrors, WaitFailureSessions, testing::ValuesIn(WaitFailures),
-                         [](const testing::TestParamInfo<WaitFailure>& info) {
-                             return std::string(info.param.Row);
-                         });
+                         [](const testing::TestParamInfo<WaitFailure>& info) { return std::string(info.param.Row); });
 
 // A WM_QUIT posted to the thread from outside (PostThreadMessageA from another process)
 // ends the loop while the window is still open, with the poster's code. The window is
@@ -299,7 +306,10 @@ struct ForeignQuit {
     WPARAM Code;
     bool FullScreen;  // the user pressed Alt+Enter before the message came
 };
-void PrintTo(const ForeignQuit& row, std::ostream* out) { *out << row.Row; }
+void PrintTo(const ForeignQuit& row, std::ostream* out)
+{
+    *out << row.Row;
+}
 
 const ForeignQuit ForeignQuits[] = {
     {"CodeZero", 0, false},
@@ -341,8 +351,6 @@ TEST_P(ForeignQuitSessions, DestroysTheWindowThenUnregistersAndReturnsZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(QuitFromOutside, ForeignQuitSessions, testing::ValuesIn(ForeignQuits),
-                         [](const testing::TestParamInfo<ForeignQuit>& info) {
-                             return std::string(info.param.Row);
-                         });
+                         [](const testing::TestParamInfo<ForeignQuit>& info) { return std::string(info.param.Row); });
 
 }  // namespace

@@ -82,9 +82,10 @@ TEST_F(VestrelSession, RunsFromRegistrationToUnregistrationAndEndsClean)
     ASSERT_EQ(draws.back()->Data.size(), 64u);
     float shader[16];
     std::memcpy(shader, draws.back()->Data.data(), sizeof shader);
-    const float expectedShader[16] = {0.38136774f, 0,           -1.2892194f, 0,        -0.75487524f, 1.6104913f,
-                                      -0.22330187f, 0,          0.8702144f,  0.44358253f, 0.25742066f, 3.030303f,
-                                      0.8615123f,  0.43914673f, 0.25484645f, 4};
+    const float expectedShader[16] = {0.38136774f,  0,           -1.2892194f,  0,
+                                      -0.75487524f, 1.6104913f,  -0.22330187f, 0,
+                                      0.8702144f,   0.44358253f, 0.25742066f,  3.030303f,
+                                      0.8615123f,   0.43914673f, 0.25484645f,  4};
     for (int i = 0; i < 16; ++i) {
         EXPECT_FLOAT_EQ(shader[i], expectedShader[i]) << "row " << i / 4 << ", column " << i % 4;
     }

@@ -19,7 +19,10 @@ struct FrameState {
     HRESULT Result;
 };
 
-FrameState CurrentState() { return FrameState{SceneTime, ClientRect, CreateResult}; }
+FrameState CurrentState()
+{
+    return FrameState{SceneTime, ClientRect, CreateResult};
+}
 
 bool operator==(const FrameState& a, const FrameState& b)
 {
