@@ -1,26 +1,8 @@
 // glm's SIMD configuration: its SSE2 code on its default (packed) types.
-// Each glm configuration is a file of its own: its defines change glm's types and code.
 #define GLM_FORCE_INTRINSICS
-#include <glm/mat4x4.hpp>
-#include <glm/matrix.hpp>
-
-#include "bench/product_timing/regimes.h"
-
-namespace {
-
-// glm's matrices hold ours in the same 16 floats, column-major for column vectors, so
-// our MatrixMultiply(a, b) is glm's b * a.
-struct GlmOps {
-    using Matrix = glm::mat4;
-    static Matrix Multiply(const Matrix& a, const Matrix& b) { return b * a; }
-    static Matrix Transpose(const Matrix& m) { return glm::transpose(m); }
-    static Matrix From(const Matrix4x4& m) { return SameBytes<Matrix>(m.m); }
-    static Matrix4x4 To(const Matrix& m) { return SameBytes<Matrix4x4>(m); }
-};
-
-}  // namespace
+#include "bench/product_timing/glm_side.h"
 
 TimedSide GlmIntrinsicsSide()
 {
-    return Regimes<GlmOps>::Side("glm intrinsics");
+    return GlmSide("glm intrinsics");
 }
