@@ -300,37 +300,56 @@ quit_from_outside_session() {
         python3 "$HERE/wine_refcounts.py" "$SHOTS/wine.log"
 }
 
-alt_enter() {  # alt_enter WINDOW: DXGI switches the swap chain to full screen or back
+# alt_enter WINDOW EXPECTED: DXGI switches the swap chain to full screen or back. Waits
+# (up to ALT_ENTER_TIMEOUT s) until screen_state of the window is EXPECTED and prints what
+# it is then: on two busy cores the switch can take seconds.
+ALT_ENTER_TIMEOUT=8
+screen_state() {  # screen_state WINDOW: the client rectangle; in a window, the window's before it
+    local client
+    client=$(client_rect "$1")
+    if [ "$client" = 0,0,1024,768 ]; then
+        echo "full screen"
+    else
+        echo "window $(window_rect "$1"), client $client"
+    fi
+}
+alt_enter() {
+    local deadline seen
     xdotool windowfocus "$1"
     sleep 0.1
     xdotool key alt+Return
-    sleep 1
+    deadline=$(deadline_in "$ALT_ENTER_TIMEOUT")
+    while seen=$(screen_state "$1") && [ "$seen" != "$2" ] && before "$deadline"; do
+        sleep 0.1
+    done
+    echo "$seen"
 }
 
 # Alt+Enter makes the client area the whole 1024 x 768 screen; a second one brings the
 # window back as it was, still drawing. Closed in full screen, the swap chain must go back
 # to a window before it is released.
 fullscreen_session() {
-    local rect centre=
+    local rect centre= windowed
     [ "$PROGRAM" = Vestrel ] && centre=--centre
     WINE_TRACE=+d3d11,+dxgi
     LAUNCHED=$(now)
     start_program || return
     rect=$(window_rect "$WINDOW")
     CLIENT=$(client_rect "$WINDOW")
-    alt_enter "$WINDOW"
-    same "Alt+Enter: the client area is the whole screen" "$(client_rect "$WINDOW")" "0,0,1024,768"
-    alt_enter "$WINDOW"
-    same "Alt+Enter again: the window and its client area are back" \
-        "$(window_rect "$WINDOW") $(client_rect "$WINDOW")" "$rect $CLIENT"
+    # DXGI sees Alt+Enter through the window's messages once the swap chain presents.
+    wait_for_first_present
+    sleep 0.5
+    windowed=$(screen_state "$WINDOW")
+    same "Alt+Enter: the client area is the whole 1024 x 768 screen" "$(alt_enter "$WINDOW" "full screen")" "full screen"
+    same "Alt+Enter again: the window and its client area are back" "$(alt_enter "$WINDOW" "$windowed")" "$windowed"
+    sleep 0.5
     shoot back "$rect"
     scene back "after Alt+Enter twice: the $PROGRAM picture inside the clear colour" --clear-border $centre
     frame back "after Alt+Enter twice"
     sleep 0.5
     shoot back_later "$rect"
     check "after Alt+Enter twice the picture moves" picture differ "$SHOTS/back.xwd" "$SHOTS/back_later.xwd" "$CLIENT"
-    alt_enter "$WINDOW"
-    same "Alt+Enter a third time: full screen again" "$(client_rect "$WINDOW")" "0,0,1024,768"
+    same "Alt+Enter a third time: full screen again" "$(alt_enter "$WINDOW" "full screen")" "full screen"
     close_and_check_exit "$WINDOW"
     check "closed in full screen: windowed before its release, every object given back (Wine's trace)" \
         python3 "$HERE/wine_refcounts.py" "$SHOTS/wine.log" --windowed-first
@@ -386,12 +405,15 @@ main() {
             folders+=("$folder")
             [ "${E2E_SERIAL:-0}" = 1 ] && wait "${pids[-1]}"
         done
+        echo "the $backend back end's ${#pids[@]} sessions are running ($(since "$started") s)"
         wait "${pids[@]}"
+        echo "the $backend back end's sessions have ended ($(since "$started") s)"
     done
     pids=()
     for folder in "${folders[@]}"; do
         [ -s "$folder/frames" ] && { match_frames "$folder" & pids+=($!); }
     done
+    echo "matching the screenshots against the reference renderer's frames"
     wait "${pids[@]}"
     collect_sessions "${folders[@]}"
     echo "artifacts in $ARTIFACTS; all sessions took $(since "$started") s"
