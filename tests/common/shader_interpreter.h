@@ -314,6 +314,7 @@ struct BoundShader {
         bool Absolute[3];
         bool AsStored[3];  // identity swizzle, no modifier: read in place, not copied
         bool WholeCopy;    // a mov of one register as stored into all of another
+        int Component;     // the one component a mov, add or mul of plain sources writes, or -1
     };
     std::vector<Step> Steps;
     std::vector<std::array<float, 4>> Temps;       // zeroed before every run
@@ -364,6 +365,14 @@ inline std::string BindDecodedShader(const DecodedShader& decoded, ShaderRegiste
             return program.Error;
         step.Mask = destination.Mask;
         step.WholeCopy = step.Opcode == OpMov && step.AsStored[0] && step.Mask == 0xf && !step.Saturate;
+        bool plainSources = true;
+        for (int s = 0; s < step.SourceCount; ++s)
+            plainSources = plainSources && !step.Negate[s] && !step.Absolute[s];
+        step.Component = -1;
+        if (plainSources && !step.Saturate && (step.Opcode == OpMov || step.Opcode == OpAdd || step.Opcode == OpMul))
+            for (int i = 0; i < 4; ++i)
+                if (step.Mask == 1u << i)
+                    step.Component = i;
         bound->Steps.push_back(step);
     }
     return "";
@@ -378,6 +387,18 @@ inline void RunBoundShader(BoundShader& bound)
     for (const BoundShader::Step& step : bound.Steps) {
         if (step.WholeCopy) {
             std::memcpy(step.Target, step.Source[0], 4 * sizeof(float));
+            continue;
+        }
+        // Compiled code is mostly steps that write one component: only that one is computed.
+        if (step.Component >= 0) {
+            const int i = step.Component;
+            float a = step.Source[0][step.Swizzle[0][i]];
+            if (step.Opcode == OpMov)
+                step.Target[i] = a;
+            else if (step.Opcode == OpAdd)
+                step.Target[i] = a + step.Source[1][step.Swizzle[1][i]];
+            else
+                step.Target[i] = a * step.Source[1][step.Swizzle[1][i]];
             continue;
         }
         float sources[3][4];

@@ -1,7 +1,9 @@
-// The interpreter copies a register straight through when a mov reads it as stored and
-// writes all of another; every other mov goes through the swizzle, the modifiers, the
-// saturation and the write mask. The embedded programs only hold the straight kind, so
-// these hand-made movs check that each difference keeps a mov off the shortcut.
+// The interpreter has two shortcuts: a mov that reads a register as stored and writes
+// all of another is a straight copy, and a step of plain sources that writes one
+// component computes only that one. Everything else goes through the swizzle, the
+// modifiers, the saturation and the write mask. The embedded programs hold only the
+// shortcut kinds, so these hand-made movs check that each difference keeps a mov off
+// the shortcut it would break.
 
 #include "shader_interpreter.h"
 
@@ -28,6 +30,10 @@ const MovCase MovCases[] = {
     {"negated", 0xf, {0, 1, 2, 3}, true, false, false, {0.5f, -2, -0.25f, 3}},
     {"absolute", 0xf, {0, 1, 2, 3}, false, true, false, {0.5f, 2, 0.25f, 3}},
     {"saturated", 0xf, {0, 1, 2, 3}, false, false, true, {0, 1, 0.25f, 0}},
+    {"y from w", 0x2, {3, 3, 3, 3}, false, false, false, {9, -3, 9, 9}},
+    {"y negated", 0x2, {0, 1, 2, 3}, true, false, false, {9, -2, 9, 9}},
+    {"y absolute", 0x2, {0, 0, 0, 0}, false, true, false, {9, 0.5f, 9, 9}},
+    {"y saturated", 0x2, {0, 1, 2, 3}, false, false, true, {9, 1, 9, 9}},
 };
 
 TEST(ShaderInterpreter, MovHonoursSwizzleModifiersSaturationAndMask)
