@@ -206,9 +206,8 @@ void Rasterise(const Triangle& t, int32_t setupIndex, Targets* targets, Referenc
             z += (double)(row[i] + first * stepX[i]) * zPerEdge[i];
             zStep += (double)stepX[i] * zPerEdge[i];
         }
-        for (int64_t k = first; k <= last; ++k)
-            ++fragments[k];
         for (int64_t k = first; k <= last; ++k, z += zStep) {
+            ++fragments[k];
             float depth = (float)z;
             depth = depth < 0 ? 0 : (depth > 1 ? 1 : depth);
             if (depth < depths[k]) {
