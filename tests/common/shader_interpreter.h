@@ -312,6 +312,9 @@ struct BoundShader {
         uint32_t Swizzle[3][4];
         bool Negate[3];
         bool Absolute[3];
+        bool AsStored[3];  // identity swizzle, no modifier: read in place, not copied
+        bool WholeCopy;    // a mov of one register as stored into all of another
+        int Component;     // the one component a mov, add or mul of plain sources writes, or -1
     };
     std::vector<Step> Steps;
     std::vector<std::array<float, 4>> Temps;       // zeroed before every run
@@ -352,6 +355,8 @@ inline std::string BindDecodedShader(const DecodedShader& decoded, ShaderRegiste
                 step.Swizzle[s][i] = operand.Swizzle[i];
             step.Negate[s] = operand.Negate;
             step.Absolute[s] = operand.Absolute;
+            step.AsStored[s] = !operand.Negate && !operand.Absolute && operand.Swizzle[0] == 0 &&
+                               operand.Swizzle[1] == 1 && operand.Swizzle[2] == 2 && operand.Swizzle[3] == 3;
         }
         const Operand& destination = instruction.Destination;
         if (destination.Type == TypeTemp && destination.Index[0] < decoded.TempCount)
@@ -359,6 +364,15 @@ inline std::string BindDecodedShader(const DecodedShader& decoded, ShaderRegiste
         else if (!(step.Target = RegisterOf(machine, program, destination, true)))
             return program.Error;
         step.Mask = destination.Mask;
+        step.WholeCopy = step.Opcode == OpMov && step.AsStored[0] && step.Mask == 0xf && !step.Saturate;
+        bool plainSources = true;
+        for (int s = 0; s < step.SourceCount; ++s)
+            plainSources = plainSources && !step.Negate[s] && !step.Absolute[s];
+        step.Component = -1;
+        if (plainSources && !step.Saturate && (step.Opcode == OpMov || step.Opcode == OpAdd || step.Opcode == OpMul))
+            for (int i = 0; i < 4; ++i)
+                if (step.Mask == 1u << i)
+                    step.Component = i;
         bound->Steps.push_back(step);
     }
     return "";
@@ -371,11 +385,33 @@ inline void RunBoundShader(BoundShader& bound)
     for (std::array<float, 4>& temp : bound.Temps)
         temp = {0, 0, 0, 0};
     for (const BoundShader::Step& step : bound.Steps) {
+        if (step.WholeCopy) {
+            std::memcpy(step.Target, step.Source[0], 4 * sizeof(float));
+            continue;
+        }
+        // Compiled code is mostly steps that write one component: only that one is computed.
+        if (step.Component >= 0) {
+            const int i = step.Component;
+            float a = step.Source[0][step.Swizzle[0][i]];
+            if (step.Opcode == OpMov)
+                step.Target[i] = a;
+            else if (step.Opcode == OpAdd)
+                step.Target[i] = a + step.Source[1][step.Swizzle[1][i]];
+            else
+                step.Target[i] = a * step.Source[1][step.Swizzle[1][i]];
+            continue;
+        }
         float sources[3][4];
+        const float* operands[3];
         for (int s = 0; s < step.SourceCount; ++s) {
             const float* source = step.Source[s];
+            if (step.AsStored[s]) {
+                operands[s] = source;
+                continue;
+            }
             const uint32_t* swizzle = step.Swizzle[s];
             float* value = sources[s];
+            operands[s] = value;
             for (int i = 0; i < 4; ++i)
                 value[i] = source[swizzle[i]];
             if (step.Absolute[s])
@@ -386,9 +422,9 @@ inline void RunBoundShader(BoundShader& bound)
                     value[i] = -value[i];
         }
 
-        const float* a = sources[0];
-        const float* b = sources[1];
-        const float* c = sources[2];
+        const float* a = operands[0];
+        const float* b = operands[1];
+        const float* c = operands[2];
         float result[4];
         switch (step.Opcode) {
         case OpDp3:
@@ -422,9 +458,12 @@ inline void RunBoundShader(BoundShader& bound)
             for (float& component : result)
                 component = component > 0 ? (component < 1 ? component : 1) : 0;  // NaN gives 0
 
-        for (int i = 0; i < 4; ++i)
-            if (step.Mask & (1u << i))
-                step.Target[i] = result[i];
+        if (step.Mask == 0xf)
+            std::memcpy(step.Target, result, sizeof result);
+        else
+            for (int i = 0; i < 4; ++i)
+                if (step.Mask & (1u << i))
+                    step.Target[i] = result[i];
     }
 }
 

@@ -27,7 +27,9 @@ struct Triangle {
     double Z[3];     // viewport depth, linear on the screen
     double InvW[3];  // 1 / w, for perspective-correct interpolation
     float Varyings[3][Registers][4];
-    bool TopLeft[3];  // edge i runs from vertex i+1 to vertex i+2
+    bool TopLeft[3];   // edge i runs from vertex i+1 to vertex i+2
+    int64_t StepX[3];  // what edge i's value gains from one pixel to the next on a row
+    int64_t StepY[3];  // and from one row to the next
     int32_t Primitive;
 };
 
@@ -123,6 +125,8 @@ bool SetUpTriangle(const ClipVertex* v[3], int width, int height, int32_t primit
         int64_t dx = t->X[b] - t->X[a], dy = t->Y[b] - t->Y[a];
         // Top edge: horizontal, running right; left edge: running up the screen.
         t->TopLeft[i] = dy < 0 || (dy == 0 && dx > 0);
+        t->StepX[i] = -dy * SubPixel;
+        t->StepY[i] = dx * SubPixel;
     }
     t->Primitive = primitive;
     return true;
@@ -168,13 +172,10 @@ void Rasterise(const Triangle& t, int32_t setupIndex, Targets* targets, Referenc
     if (x0 > x1 || y0 > y1)
         return;
 
-    int64_t stepX[3], stepY[3], bias[3];
-    for (int i = 0; i < 3; ++i) {
-        int a = (i + 1) % 3, b = (i + 2) % 3;
-        stepX[i] = -(t.Y[b] - t.Y[a]) * SubPixel;
-        stepY[i] = (t.X[b] - t.X[a]) * SubPixel;
+    const int64_t* stepX = t.StepX;
+    int64_t bias[3];
+    for (int i = 0; i < 3; ++i)
         bias[i] = t.TopLeft[i] ? 0 : -1;  // a centre exactly on the edge belongs to top and left edges only
-    }
     double zPerEdge[3];
     for (int i = 0; i < 3; ++i)
         zPerEdge[i] = t.Z[i] / (double)t.Area;
@@ -194,7 +195,10 @@ void Rasterise(const Triangle& t, int32_t setupIndex, Targets* targets, Referenc
             else if (value < 0)
                 last = -1;
         }
-        size_t at = (size_t)y * targets->Width + x0 + first;
+        size_t rowStart = (size_t)y * targets->Width + x0;
+        uint16_t* fragments = &frame->Fragments[rowStart];
+        float* depths = &targets->Depth[rowStart];
+        int32_t* setups = &targets->Setup[rowStart];
         // Depth is linear on the screen: its value at the span's first centre, then a
         // constant step per pixel.
         double z = 0, zStep = 0;
@@ -202,18 +206,17 @@ void Rasterise(const Triangle& t, int32_t setupIndex, Targets* targets, Referenc
             z += (double)(row[i] + first * stepX[i]) * zPerEdge[i];
             zStep += (double)stepX[i] * zPerEdge[i];
         }
-        for (int64_t k = first; k <= last; ++k, ++at, z += zStep) {
-            ++frame->Fragments[at];
+        for (int64_t k = first; k <= last; ++k, z += zStep) {
+            ++fragments[k];
             float depth = (float)z;
             depth = depth < 0 ? 0 : (depth > 1 ? 1 : depth);
-            if (depth < targets->Depth[at]) {
-                targets->Depth[at] = depth;
-                targets->Setup[at] = setupIndex;
-                frame->Primitive[at] = t.Primitive;
+            if (depth < depths[k]) {
+                depths[k] = depth;
+                setups[k] = setupIndex;
             }
         }
         for (int i = 0; i < 3; ++i)
-            row[i] += stepY[i];
+            row[i] += t.StepY[i];
     }
 }
 
@@ -223,7 +226,33 @@ uint8_t Unorm8(float value)
         return 0;
     if (value >= 1)
         return 255;
-    return (uint8_t)std::floor(value * 255.0f + 0.5f);
+    return (uint8_t)(value * 255.0f + 0.5f);  // positive: the conversion's truncation is the floor
+}
+
+// Runs the pixel program for pixel (x, y) of triangle t, whose edge values at the pixel
+// centre are e, and stores its colour.
+void ShadePixel(const Triangle& t, const int64_t e[3], int x, int y, float depth, const std::vector<int>& pixelInputs,
+                BoundShader* pixelProgram, ShaderRegisters* registers, uint8_t* rgb)
+{
+    // Perspective-correct weights: the screen-space weights (the edge values) over w.
+    double weight[3], sum = 0;
+    for (int i = 0; i < 3; ++i) {
+        weight[i] = (double)e[i] * t.InvW[i];
+        sum += weight[i];
+    }
+    for (int i = 0; i < 3; ++i)
+        weight[i] *= 1 / sum;
+    for (int r : pixelInputs)
+        for (int c = 0; c < 4; ++c)
+            registers->Inputs[r][c] = (float)(weight[0] * t.Varyings[0][r][c] + weight[1] * t.Varyings[1][r][c] +
+                                              weight[2] * t.Varyings[2][r][c]);
+    registers->Inputs[0][0] = (float)x + 0.5f;
+    registers->Inputs[0][1] = (float)y + 0.5f;
+    registers->Inputs[0][2] = depth;
+    registers->Inputs[0][3] = (float)((double)t.Area / sum);  // the interpolated clip w
+    RunBoundShader(*pixelProgram);
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = Unorm8(registers->Outputs[0][c]);
 }
 
 }  // namespace
@@ -307,41 +336,35 @@ std::string RenderReferenceFrame(const ReferencePipeline& pipeline, const std::v
     // pixel holds what the last fragment to pass the depth test wrote, so the program
     // runs once per pixel, for that fragment.
     frame->Rgb.assign(pixels * 3, 0);
-    ShaderRegisters& registers = pixelRegisters;
     uint8_t clear[3];
     for (int c = 0; c < 3; ++c)
         clear[c] = Unorm8(pipeline.ClearColor[c]);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            size_t at = (size_t)y * width + x;
-            uint8_t* rgb = &frame->Rgb[at * 3];
-            int32_t index = targets.Setup[at];
+    for (int y = 0; y < height; ++y) {
+        const size_t rowStart = (size_t)y * width;
+        for (int x = 0; x < width;) {
+            // A run of pixels that show the same triangle: its edge values step along.
+            const int32_t index = targets.Setup[rowStart + x];
+            int end = x + 1;
+            while (end < width && targets.Setup[rowStart + end] == index)
+                ++end;
             if (index < 0) {
-                std::memcpy(rgb, clear, 3);
+                for (; x < end; ++x)
+                    std::memcpy(&frame->Rgb[(rowStart + x) * 3], clear, 3);
                 continue;
             }
             const Triangle& t = triangles[(size_t)index];
             int64_t e[3];
             EdgesAt(t, (int64_t)x * SubPixel + SubPixel / 2, (int64_t)y * SubPixel + SubPixel / 2, e);
-            double weight[3], sum = 0;
-            for (int i = 0; i < 3; ++i) {
-                weight[i] = (double)e[i] * t.InvW[i];
-                sum += weight[i];
+            for (; x < end; ++x) {
+                const size_t at = rowStart + x;
+                frame->Primitive[at] = t.Primitive;
+                ShadePixel(t, e, x, y, targets.Depth[at], pixelInputs, &pixelProgram, &pixelRegisters,
+                           &frame->Rgb[at * 3]);
+                for (int i = 0; i < 3; ++i)
+                    e[i] += t.StepX[i];
             }
-            for (int i = 0; i < 3; ++i)
-                weight[i] *= 1 / sum;
-            for (int r : pixelInputs)
-                for (int c = 0; c < 4; ++c)
-                    registers.Inputs[r][c] = (float)(weight[0] * t.Varyings[0][r][c] + weight[1] * t.Varyings[1][r][c] +
-                                                     weight[2] * t.Varyings[2][r][c]);
-            registers.Inputs[0][0] = (float)x + 0.5f;
-            registers.Inputs[0][1] = (float)y + 0.5f;
-            registers.Inputs[0][2] = targets.Depth[at];
-            registers.Inputs[0][3] = (float)((double)t.Area / sum);  // the interpolated clip w
-            RunBoundShader(pixelProgram);
-            for (int c = 0; c < 3; ++c)
-                rgb[c] = Unorm8(registers.Outputs[0][c]);
         }
+    }
     return "";
 }
 
