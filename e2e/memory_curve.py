@@ -13,9 +13,9 @@ Standard library only.
       the warm-up marked by a grey vertical line; the scale is printed.
 """
 
-import struct
 import sys
-import zlib
+
+from picture import Picture, write_png
 
 SHORT_RUN_START = 20  # seconds: a short run's rate is taken from here on (start-up is over)
 PLOT_START = 10  # seconds: the plot leaves out the loading of Wine's libraries before it
@@ -92,19 +92,6 @@ WARMUP_MARK = (150, 150, 150)
 WIDTH, HEIGHT, MARGIN = 640, 240, 10
 
 
-def png_bytes(pixels, width, height):
-    rows = b"".join(b"\x00" + bytes(v for p in pixels[y * width:(y + 1) * width] for v in p)
-                    for y in range(height))
-
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) +
-            chunk(b"IEND", b""))
-
-
 def plot(curves, warmup):
     """Pixels (WIDTH x HEIGHT, RGB tuples) and a one-line description of the scale."""
     pixels = [(255, 255, 255)] * (WIDTH * HEIGHT)
@@ -167,8 +154,7 @@ def main(argv):
             print("memory_curve.py plot: a curve has fewer than two samples", file=sys.stderr)
             return 2
         pixels, scale = plot(curves, float(argv[3]))
-        with open(argv[2], "wb") as f:
-            f.write(png_bytes(pixels, WIDTH, HEIGHT))
+        write_png(Picture(WIDTH, HEIGHT, bytes(v for pixel in pixels for v in pixel)), argv[2])
         print(scale)
         return 0
     print(__doc__, file=sys.stderr)
