@@ -538,11 +538,34 @@ struct DeviceContext : Counted<ID3D11DeviceContext> {
     }
 };
 
-int FullscreenReleases = 0;
+std::vector<DisplayMode> DisplayModes;
+
+// The smallest supported mode (by area, then width) at least as wide and as high as the
+// buffers, as DXGI chooses one; the largest when none is that large.
+DisplayMode FullScreenMode(UINT width, UINT height)
+{
+    auto area = [](const DisplayMode& m) { return (unsigned long long)m.Width * m.Height; };
+    auto smaller = [&](const DisplayMode& a, const DisplayMode& b) {
+        return area(a) != area(b) ? area(a) < area(b) : a.Width < b.Width;
+    };
+    const DisplayMode* fitting = nullptr;
+    const DisplayMode* largest = nullptr;
+    for (const DisplayMode& mode : DisplayModes) {
+        if (mode.Width >= width && mode.Height >= height && (fitting == nullptr || smaller(mode, *fitting))) {
+            fitting = &mode;
+        }
+        if (largest == nullptr || smaller(*largest, mode)) {
+            largest = &mode;
+        }
+    }
+    return fitting != nullptr ? *fitting : *largest;
+}
 
 struct SwapChain : Counted<IDXGISwapChain> {
-    SwapChain(const DXGI_SWAP_CHAIN_DESC& desc) : Counted("IDXGISwapChain"), Desc(desc)
+    // Like DXGI's, the swap chain holds a reference on its device until its own last release.
+    SwapChain(const DXGI_SWAP_CHAIN_DESC& desc, Device* device) : Counted("IDXGISwapChain"), Desc(desc), Owner(device)
     {
+        Owner->AddReference();
         D3D11_TEXTURE2D_DESC texture = {};
         texture.Width = desc.BufferDesc.Width;
         texture.Height = desc.BufferDesc.Height;
@@ -605,7 +628,8 @@ struct SwapChain : Counted<IDXGISwapChain> {
         return S_OK;
     }
 
-    // Full screen the window covers the screen; back in a window it has its old size again.
+    // Full screen the window covers the display mode chosen for the buffers, from the
+    // screen's origin; back in a window it has its old place and size again.
     void Switch(bool fullscreen)
     {
         if (fullscreen == IsFullscreen) {
@@ -613,28 +637,35 @@ struct SwapChain : Counted<IDXGISwapChain> {
         }
         IsFullscreen = fullscreen;
         if (fullscreen) {
-            WindowedWidth = ClientWidthNow();
-            WindowedHeight = ClientHeightNow();
-            ResizeClientArea(Desc.OutputWindow, ScreenWidthNow(), ScreenHeightNow());
+            Windowed = RECT{ClientLeftNow(), ClientTopNow(), ClientWidthNow(), ClientHeightNow()};
+            DisplayMode mode = FullScreenMode(Desc.BufferDesc.Width, Desc.BufferDesc.Height);
+            MoveClientArea(Desc.OutputWindow, 0, 0, (LONG)mode.Width, (LONG)mode.Height);
         } else {
-            ResizeClientArea(Desc.OutputWindow, WindowedWidth, WindowedHeight);
+            MoveClientArea(Desc.OutputWindow, Windowed.left, Windowed.top, Windowed.right, Windowed.bottom);
         }
     }
 
     ULONG STDMETHODCALLTYPE Release() override
     {
+        if (References == 1 && IsFullscreen) {
+            long long unused;
+            Enter("IUnknown::Release", Name, &unused);
+            Abandon();
+            throw ReleasedInFullScreen();
+        }
         bool last = References == 1;
         ULONG left = ReleaseReference();
-        if (last && IsFullscreen) {
-            ++FullscreenReleases;
+        if (last) {
+            Owner->DropReference();
         }
         return left;
     }
 
     DXGI_SWAP_CHAIN_DESC Desc;
+    Device* Owner;
     Texture2D* Buffer0;
     bool IsFullscreen = false;
-    LONG WindowedWidth = 0, WindowedHeight = 0;
+    RECT Windowed = {};  // left, top, width, height of the client area before full screen
 };
 
 SwapChain* LastSwapChain = nullptr;
@@ -644,8 +675,22 @@ SwapChain* LastSwapChain = nullptr;
 void ResetDirect3D()
 {
     Bound = Pipeline();
-    FullscreenReleases = 0;
+    DisplayModes = {DisplayMode{1024, 768}};
     LastSwapChain = nullptr;
+}
+
+void SetDisplayModes(const std::vector<DisplayMode>& modes)
+{
+    if (modes.empty()) {
+        throw std::invalid_argument("SetDisplayModes: an output supports at least one mode");
+    }
+    DisplayModes = modes;
+}
+
+ReleasedInFullScreen::ReleasedInFullScreen()
+    : std::logic_error("IDXGISwapChain released in full screen: the platform cannot do that (take it back to a window "
+                       "with SetFullscreenState(FALSE, NULL) first)")
+{
 }
 
 void PressAltEnter()
@@ -658,10 +703,6 @@ void PressAltEnter()
 bool SwapChainFullscreen()
 {
     return LastSwapChain != nullptr && LastSwapChain->IsFullscreen;
-}
-int ReleasedWhileFullscreen()
-{
-    return FullscreenReleases;
 }
 
 const Pipeline& BoundPipeline()
@@ -734,12 +775,12 @@ HRESULT WINAPI D3D11CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D_DRIVER_
     Device* device = new Device();
     DeviceContext* context = new DeviceContext();
     Bound = Pipeline();
-    LastSwapChain = new SwapChain(desc);
+    if (ppDevice == NULL)
+        device->References = 0;
+    LastSwapChain = new SwapChain(desc, device);
     *ppSwapChain = LastSwapChain;
     if (ppDevice != NULL)
         *ppDevice = device;
-    else
-        device->References = 0;
     if (ppImmediateContext != NULL)
         *ppImmediateContext = context;
     else

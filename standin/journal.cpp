@@ -151,6 +151,18 @@ void Leave(long long result, const void* object)
     }
 }
 
+void Abandon()
+{
+    if (OpenCalls.empty()) {
+        return;
+    }
+    long index = OpenCalls.back();
+    OpenCalls.pop_back();
+    if (index >= 0 && index < (long)TheJournal.size()) {
+        TheJournal[index].Result = NeverReturned;
+    }
+}
+
 void AttachData(const void* bytes, size_t size)
 {
     if (OpenCalls.empty() || bytes == nullptr) {
@@ -223,6 +235,15 @@ ULONG Object::ReleaseReference()
     --References;
     Leave(References);
     return References;
+}
+
+void Object::DropReference()
+{
+    if (References == 0) {
+        ++ExtraReleaseCount;
+        return;
+    }
+    --References;
 }
 
 void KeepObject(Object* object)

@@ -39,17 +39,21 @@ bool Recording();
 bool Enter(const char* name, const std::string& arguments, long long* faultResult);
 // The result (and created object) of the call just entered.
 void Leave(long long result, const void* object = nullptr);
+// The call just entered does not come back to its caller: it is journaled as NeverReturned.
+void Abandon();
 void AttachData(const void* bytes, size_t size);
 void RecordDelivery(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 void NameHandle(const void* handle, const std::string& name);
 LONG ClientWidthNow();
 LONG ClientHeightNow();
-LONG ScreenWidthNow();
-LONG ScreenHeightNow();
-// The client area of the window takes the new size the way a display-mode switch gives
-// it: WM_SIZE sent at once, the whole area to be painted again. Nothing without the window.
-void ResizeClientArea(HWND window, LONG width, LONG height);
+LONG ClientLeftNow();
+LONG ClientTopNow();
+// The client area of the window takes a new place and size, as the platform's own
+// SetWindowPos gives them on a display-mode switch: WM_WINDOWPOSCHANGING, WM_NCCALCSIZE
+// when the size changes, then WM_WINDOWPOSCHANGED, whose default handling sends WM_SIZE
+// and WM_MOVE. What is to be painted again follows the class style. Nothing without the window.
+void MoveClientArea(HWND window, LONG left, LONG top, LONG width, LONG height);
 
 // Every Direct3D object: counted references, never freed until Reset so that an extra
 // Release is seen, not undefined.
@@ -58,6 +62,9 @@ struct Object {
     virtual ~Object() = default;
     ULONG AddReference();
     ULONG ReleaseReference();
+    // A reference the platform itself held, given up unjournaled: no call of the program.
+    // One the program had already taken away counts as an extra release.
+    void DropReference();
     std::string Name;
     ULONG References = 1;
 };

@@ -3,6 +3,7 @@
 // simulated window manager (client size, keys, timer ticks, what the user does next).
 #pragma once
 
+#include <climits>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,11 @@
 #include "skeleton/platform.h"
 
 namespace Standin {
+
+// The result of a call that on the platform would not have come back to the program: a
+// GetMessageA that would wait for ever, the last release of a swap chain in full screen.
+// No call returns it.
+const long long NeverReturned = LLONG_MIN;
 
 // One platform call as the program made it, or one message the platform delivered to the
 // window procedure (Name "WndProc").
@@ -62,7 +68,8 @@ void PostToThread(UINT message, WPARAM wParam, LPARAM lParam);
 void SetIdleScript(std::function<bool()> script);
 // What GetMessageA throws when nothing is due and the idle script has nothing more (or
 // there is none): on Windows the thread would wait there for ever. GoogleTest reports it
-// as a failure of the running test; only FailCall makes GetMessageA return -1.
+// as a failure of the running test; only FailCall makes GetMessageA return -1. The call
+// is journaled with the result NeverReturned.
 struct LoopWouldHang : std::logic_error {
     LoopWouldHang();
 };
@@ -93,16 +100,28 @@ std::vector<unsigned char> BufferContents(ID3D11Buffer* buffer);
 ID3D11Resource* ViewResource(ID3D11RenderTargetView* view);
 ID3D11Resource* ViewResource(ID3D11DepthStencilView* view);
 // Alt+Enter as DXGI handles it: the swap chain made last goes full screen, or back to a
-// window; nothing when there is none. The platform cannot release a swap chain that is
-// full screen (it may raise an exception that cannot be continued): such a last release
-// is counted instead. A switch, this way or through SetFullscreenState, resizes the
-// swap chain's window at once: full screen its client area is the screen, back in a
-// window it is the size it had before; WM_SIZE is sent with the new size and the whole
-// client area is to be painted again. The buffers keep their size.
+// window; nothing when there is none. A switch, this way or through SetFullscreenState,
+// moves and resizes the swap chain's window at once, with the messages of a SetWindowPos:
+// full screen its client area is the display mode chosen, at the screen's origin; back in
+// a window it has the place and size it had before. The buffers keep their size.
 void PressAltEnter();
-void SetScreenSize(LONG width, LONG height);  // the full-screen client area; 1024 x 768 at Reset
-bool SwapChainFullscreen();                   // the swap chain made last is full screen
-int ReleasedWhileFullscreen();                // last releases of a swap chain in full screen
+// The display modes the output supports, at least one, in any order; {1024 x 768} at Reset, the one
+// mode of the virtual display the programs run on. Full screen takes the smallest mode
+// (by area) at least as wide and as high as the back buffer, or the largest one when
+// none is.
+struct DisplayMode {
+    UINT Width;
+    UINT Height;
+};
+void SetDisplayModes(const std::vector<DisplayMode>& modes);
+bool SwapChainFullscreen();  // the swap chain made last is full screen
+// What the last release of a swap chain in full screen throws: the platform cannot release
+// it there (it may raise an exception that cannot be continued). GoogleTest reports it as
+// a failure of the running test; the release is journaled with the result NeverReturned
+// and the swap chain is kept.
+struct ReleasedInFullScreen : std::logic_error {
+    ReleasedInFullScreen();
+};
 // Make every call on the objects free of cost and of records (for benchmarks).
 void SetRecording(bool on);
 

@@ -19,6 +19,7 @@ struct WindowState {
     bool Exists = false;
     WNDPROC Procedure = nullptr;
     std::string ClassName;
+    UINT ClassStyle = 0;
     std::string Caption;
     bool Invalid = false;
     bool Visible = false;
@@ -31,7 +32,10 @@ char WindowObject;  // its address is the window handle
 char InstanceObject;
 char IconObject, CursorObject, BrushObject;
 LONG ClientWidth = 784, ClientHeight = 561;  // an 800 x 600 frame's client area
-LONG ScreenWidth = 1024, ScreenHeight = 768;
+LONG ClientLeft = 4, ClientTop = 23;         // the client area on the screen: a framed window at (0, 0)
+// The position a SetWindowPos of the platform is sending, so that the default handling
+// of WM_WINDOWPOSCHANGED can tell it from an lParam a test made up.
+const WINDOWPOS* PositionBeingSent = nullptr;
 bool KeysDown[256];
 LRESULT DefaultResult = 0;
 std::map<UINT_PTR, bool> Timers;  // identifier -> due
@@ -72,6 +76,10 @@ const char* MessageName(UINT message)
         return "WM_SHOWWINDOW";
     case WM_GETMINMAXINFO:
         return "WM_GETMINMAXINFO";
+    case WM_WINDOWPOSCHANGING:
+        return "WM_WINDOWPOSCHANGING";
+    case WM_WINDOWPOSCHANGED:
+        return "WM_WINDOWPOSCHANGED";
     case WM_NCCREATE:
         return "WM_NCCREATE";
     case WM_NCDESTROY:
@@ -125,9 +133,14 @@ RegisteredClass* FindClass(LPCSTR name)
 
 // WM_SIZE's lParam: the two 16-bit halves, as MAKELPARAM packs them, so that larger
 // sizes are cut, not overflowed.
+LPARAM TwoHalves(LONG low, LONG high)
+{
+    return (LPARAM)(DWORD)((((DWORD)high & 0xffff) << 16) | ((DWORD)low & 0xffff));
+}
+
 LPARAM ClientSizeParameter()
 {
-    return (LPARAM)(DWORD)((((DWORD)ClientHeight & 0xffff) << 16) | ((DWORD)ClientWidth & 0xffff));
+    return TwoHalves(ClientWidth, ClientHeight);
 }
 
 // The next message GetMessageA would take, in the platform's order of priority.
@@ -200,20 +213,6 @@ void SetClientSize(LONG width, LONG height)
     ClientHeight = height;
 }
 
-void SetScreenSize(LONG width, LONG height)
-{
-    ScreenWidth = width;
-    ScreenHeight = height;
-}
-LONG ScreenWidthNow()
-{
-    return ScreenWidth;
-}
-LONG ScreenHeightNow()
-{
-    return ScreenHeight;
-}
-
 LONG ClientWidthNow()
 {
     return ClientWidth;
@@ -222,16 +221,52 @@ LONG ClientHeightNow()
 {
     return ClientHeight;
 }
+LONG ClientLeftNow()
+{
+    return ClientLeft;
+}
+LONG ClientTopNow()
+{
+    return ClientTop;
+}
 
-void ResizeClientArea(HWND window, LONG width, LONG height)
+void MoveClientArea(HWND window, LONG left, LONG top, LONG width, LONG height)
 {
     if (!IsOurWindow(window)) {
         return;
     }
+    // The stand-in keeps no frame geometry: the position carries the client rectangle.
+    WINDOWPOS position = {window, NULL, (int)left, (int)top, (int)width, (int)height, SWP_NOZORDER | SWP_NOACTIVATE};
+    bool sized = width != ClientWidth || height != ClientHeight;
+    if (!sized) {
+        position.flags |= SWP_NOSIZE;
+    }
+    if (left == ClientLeft && top == ClientTop) {
+        position.flags |= SWP_NOMOVE;
+    }
+    const WINDOWPOS* outer = PositionBeingSent;
+    PositionBeingSent = &position;
+    Send(WM_WINDOWPOSCHANGING, 0, (LPARAM)&position);
+    if (sized) {
+        char calcSize[64] = {};
+        Send(WM_NCCALCSIZE, TRUE, (LPARAM)calcSize);
+    }
+    // Only CS_HREDRAW (a new width) and CS_VREDRAW (a new height) have the whole client
+    // area painted again. Otherwise what it showed is kept, and only a part the change
+    // uncovers is to be painted; the stand-in keeps no update region, only whether
+    // anything is to be painted.
+    bool wider = width > ClientWidth, taller = height > ClientHeight;
+    bool redrawn = ((TheWindow.ClassStyle & CS_HREDRAW) != 0 && width != ClientWidth) ||
+                   ((TheWindow.ClassStyle & CS_VREDRAW) != 0 && height != ClientHeight);
+    if (redrawn || wider || taller) {
+        TheWindow.Invalid = true;
+    }
+    ClientLeft = left;
+    ClientTop = top;
     ClientWidth = width;
     ClientHeight = height;
-    TheWindow.Invalid = true;
-    Send(WM_SIZE, SIZE_RESTORED, ClientSizeParameter());
+    Send(WM_WINDOWPOSCHANGED, 0, (LPARAM)&position);
+    PositionBeingSent = outer;
 }
 
 void SetKeyDown(int virtualKey, bool down)
@@ -309,8 +344,9 @@ void Reset()
     TheWindow = WindowState();
     ClientWidth = 784;
     ClientHeight = 561;
-    ScreenWidth = 1024;
-    ScreenHeight = 768;
+    ClientLeft = 4;
+    ClientTop = 23;
+    PositionBeingSent = nullptr;
     std::memset(KeysDown, 0, sizeof KeysDown);
     DefaultResult = 0;
     Timers.clear();
@@ -429,6 +465,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     TheWindow.Exists = true;
     TheWindow.Procedure = c->Record.lpfnWndProc;
     TheWindow.ClassName = c->Name;
+    TheWindow.ClassStyle = c->Record.style;
     TheWindow.Caption = lpWindowName != NULL ? lpWindowName : "";
     TheWindow.Visible = (dwStyle & WS_VISIBLE) != 0;
     TheWindow.Invalid = true;  // a new window has all of its client area to paint
@@ -455,7 +492,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         return NULL;
     }
     Send(WM_SIZE, 0, ClientSizeParameter());
-    Send(WM_MOVE, 0, 0);
+    Send(WM_MOVE, 0, TwoHalves(ClientLeft, ClientTop));
     Leave(1);
     return WindowHandle();
 }
@@ -537,7 +574,7 @@ BOOL WINAPI GetMessageA(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilt
     while (!NextMessage(lpMsg)) {
         if (!IdleScript || !IdleScript()) {
             // On Windows the thread would wait here for ever: a test must not pass that way.
-            Leave(0);
+            Abandon();
             throw LoopWouldHang();
         }
     }
@@ -592,8 +629,20 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     } else if (Msg == WM_CLOSE && IsOurWindow(hWnd)) {
         Destroy();
         result = 0;
+    } else if (Msg == WM_WINDOWPOSCHANGED && IsOurWindow(hWnd)) {
+        // The window learns its new size and place from here, not from the change itself.
+        const WINDOWPOS* position = (const WINDOWPOS*)lParam;
+        if (position != nullptr && position == PositionBeingSent) {
+            if ((position->flags & SWP_NOSIZE) == 0) {
+                Send(WM_SIZE, SIZE_RESTORED, ClientSizeParameter());
+            }
+            if ((position->flags & SWP_NOMOVE) == 0) {
+                Send(WM_MOVE, 0, TwoHalves(ClientLeft, ClientTop));
+            }
+        }
+        result = 0;
     } else if (Msg == WM_GETMINMAXINFO || Msg == WM_NCCALCSIZE || Msg == WM_NCDESTROY || Msg == WM_SIZE ||
-               Msg == WM_MOVE || Msg == WM_SHOWWINDOW) {
+               Msg == WM_MOVE || Msg == WM_SHOWWINDOW || Msg == WM_WINDOWPOSCHANGING) {
         result = 0;
     }
     Leave(result);

@@ -203,7 +203,6 @@ inline void ExpectCleanEnd(int exitCode)
     EXPECT_FALSE(Standin::TimerRunning(FrameTimerId));
     EXPECT_EQ(Standin::LiveObjects(), 0) << testing::PrintToString(Standin::LiveObjectNames());
     EXPECT_EQ(Standin::ExtraReleases(), 0) << "an object was released twice";
-    EXPECT_EQ(Standin::ReleasedWhileFullscreen(), 0) << "the swap chain was released in full screen";
     EXPECT_EQ(Standin::RegisteredProcedure("Tamberlo_D3D11"), (WNDPROC)NULL);
 }
 

@@ -192,17 +192,49 @@ TEST_F(StandinDirect3DTest, AnAbsentOutputOnlyChecksTheArguments)
     EXPECT_EQ(Standin::LiveObjects(), objectsBefore);
 }
 
-// The stand-in must see a swap chain given up in full screen, or the programs' switch back
-// to a window before releasing it would go untested.
-TEST_F(StandinDirect3DTest, CountsASwapChainReleasedInFullScreen)
+// A swap chain given up in full screen fails whatever test it happens in, so that no test
+// has to remember to look; only the last release is the one the platform cannot do.
+TEST_F(StandinDirect3DTest, ReleasingASwapChainInFullScreenFailsTheTest)
 {
     Standin::PressAltEnter();
     EXPECT_TRUE(Standin::SwapChainFullscreen());
     SwapChain->AddRef();
+    EXPECT_EQ(SwapChain->Release(), 1u);
+    Standin::ClearJournal();
+    EXPECT_THROW(SwapChain->Release(), Standin::ReleasedInFullScreen);
+    ASSERT_EQ(Standin::Journal().size(), 1u);
+    EXPECT_EQ(Standin::Journal()[0].Text(), "IUnknown::Release(" + Standin::NameOf(SwapChain) + ")");
+    EXPECT_EQ(Standin::Journal()[0].Result, Standin::NeverReturned);
+    EXPECT_EQ(Standin::LiveObjects(), 3) << "the swap chain is kept, with the device and its context";
+}
+
+// Like DXGI's, the swap chain holds a reference on its device: the device outlives the
+// program's last reference on it until the swap chain goes, and that platform reference
+// is not the program's to give up.
+TEST_F(StandinDirect3DTest, TheSwapChainHoldsItsDeviceUntilItsOwnLastRelease)
+{
+    const std::string device = Standin::NameOf(Device);
+    Context->Release();
+    EXPECT_EQ(Device->Release(), 1u) << "the swap chain's reference is left";
+    EXPECT_EQ(Standin::LiveObjectNames(), (std::vector<std::string>{device, Standin::NameOf(SwapChain)}));
+    Standin::ClearJournal();
+    EXPECT_EQ(SwapChain->Release(), 0u);
+    EXPECT_EQ(Standin::LiveObjects(), 0) << ::testing::PrintToString(Standin::LiveObjectNames());
+    EXPECT_EQ(Standin::JournalNames(), std::vector<std::string>{"IUnknown::Release"}) << "the platform's own release";
+    EXPECT_EQ(Standin::ExtraReleases(), 0);
+}
+
+// A device released once too often while its swap chain lives has taken the swap chain's
+// reference: the swap chain's last release then shows it as an extra release.
+TEST_F(StandinDirect3DTest, ADeviceReleasedOnceTooOftenShowsWhenItsSwapChainGoes)
+{
+    Context->Release();
+    Device->Release();
+    Device->Release();
+    EXPECT_EQ(Standin::ExtraReleases(), 0);
+    EXPECT_EQ(Standin::LiveObjectNames(), std::vector<std::string>{Standin::NameOf(SwapChain)});
     SwapChain->Release();
-    EXPECT_EQ(Standin::ReleasedWhileFullscreen(), 0) << "only the last release counts";
-    SwapChain->Release();
-    EXPECT_EQ(Standin::ReleasedWhileFullscreen(), 1);
+    EXPECT_EQ(Standin::ExtraReleases(), 1);
 }
 
 TEST_F(StandinDirect3DTest, LeavesFullScreenOnRequestNamingNoOutput)
@@ -213,8 +245,7 @@ TEST_F(StandinDirect3DTest, LeavesFullScreenOnRequestNamingNoOutput)
     EXPECT_TRUE(Standin::SwapChainFullscreen());
     EXPECT_EQ(SwapChain->SetFullscreenState(FALSE, NULL), S_OK);
     EXPECT_FALSE(Standin::SwapChainFullscreen());
-    SwapChain->Release();
-    EXPECT_EQ(Standin::ReleasedWhileFullscreen(), 0);
+    EXPECT_EQ(SwapChain->Release(), 0u) << "released in a window, without a throw";
 }
 
 TEST_F(StandinDirect3DTest, MapsOnlyADynamicBufferOnceAtATime)

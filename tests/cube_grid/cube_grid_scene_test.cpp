@@ -392,8 +392,10 @@ TEST_F(CubeGridSceneTest, EachPaintBuildsItsMatricesFromItsOwnClockDistanceAndCl
     }
 }
 
-// Alt+Enter sends WM_SIZE with the screen's size, and the paint that follows builds the
-// frame matrix from it; back in a window the old size comes back. The viewport stays.
+// Alt+Enter gives the window the display mode's size (the stand-in's one 1024 x 768), and
+// the next paint builds the frame matrix from the client area it reads; back in a window
+// the old size comes back. The viewport stays. (That a paint follows each switch of the
+// program's own window is the session tests' part: this window's class asks for none.)
 TEST_F(CubeGridSceneTest, PaintsAfterAltEnterBuildTheirAspectFromTheScreenAndBackFromTheWindow)
 {
     OpenWindow();
@@ -405,6 +407,7 @@ TEST_F(CubeGridSceneTest, PaintsAfterAltEnterBuildTheirAspectFromTheScreenAndBac
     } steps[] = {{1024, 768}, {windowWidth, windowHeight}};
     for (const auto& step : steps) {
         Standin::PressAltEnter();
+        InvalidateRect(Window, NULL, FALSE);
         Standin::ClearJournal();
         Standin::PumpDueMessages();
         ASSERT_EQ(Draws().size(), 125u);

@@ -190,40 +190,38 @@ TEST_F(SingleCubeScene, ANewClientSizeChangesOnlyTheProjection)
     EXPECT_EQ(Standin::CallsNamed("ID3D11DeviceContext::RSSetViewports").size(), 0u);
 }
 
-// Alt+Enter resizes the window to the screen: WM_SIZE comes with the screen's size, and
-// the paint it asks for reads that client area and builds its aspect ratio from it. Back
-// in a window, the old size comes again the same way. The viewport and the buffers keep
-// the size the device was made for.
-TEST_F(SingleCubeScene, PaintsAfterAltEnterBuildTheirAspectFromTheScreenAndBackFromTheWindow)
+// Alt+Enter puts the window in full screen at the display mode chosen for the 784 x 561
+// buffers, and back. The next paint reads the client area it finds and builds its aspect
+// ratio from it; nothing else tells the program of the switch. The viewport and the
+// buffers keep the size the device was made for. (That a paint follows each switch of
+// the program's own window is the session tests' part: this window's class asks for none.)
+TEST_F(SingleCubeScene, PaintsAfterAltEnterBuildTheirAspectFromTheModeAndBackFromTheWindow)
 {
-    struct Screen {
-        LONG Width, Height;
-        bool Set;  // otherwise the stand-in's default, the 1024 x 768 of the virtual display
+    struct Modes {
+        const char* Row;
+        std::vector<Standin::DisplayMode> Offered;  // empty: the stand-in's default, 1024 x 768 alone
+        LONG Width, Height;                         // the one full screen takes
     };
-    for (const Screen& screen : {Screen{1024, 768, false}, Screen{1920, 1080, true}}) {
-        SCOPED_TRACE(std::to_string(screen.Width) + " x " + std::to_string(screen.Height));
+    const Modes rows[] = {
+        {"the virtual display's one mode", {}, 1024, 768},
+        {"the smallest mode the buffers fit in", {{1920, 1080}, {1024, 768}, {800, 600}, {640, 480}}, 800, 600},
+        {"a wide mode, the narrow one too low", {{640, 480}, {1920, 1080}, {1280, 720}}, 1280, 720},
+    };
+    for (const Modes& row : rows) {
+        SCOPED_TRACE(row.Row);
         ResetProgramState();
-        if (screen.Set) {
-            Standin::SetScreenSize(screen.Width, screen.Height);
+        if (!row.Offered.empty()) {
+            Standin::SetDisplayModes(row.Offered);
         }
-        // The client area of the 800 x 600 window: 4:3 like the screen would not tell them apart.
+        // The client area of the 800 x 600 window: 4:3 like the mode would not tell them apart.
         OpenWindow(784, 561);
         SceneTime = 1.0;
         const struct {
             LONG Width, Height;
-        } steps[] = {{screen.Width, screen.Height}, {784, 561}};
+        } steps[] = {{row.Width, row.Height}, {784, 561}};
         for (const auto& step : steps) {
-            Standin::ClearJournal();
             Standin::PressAltEnter();
-            const std::string size = std::to_string((step.Height << 16) | step.Width);
-            std::vector<std::string> switched;
-            for (const Standin::Call& call : Standin::Journal()) {
-                switched.push_back(call.Text());
-            }
-            EXPECT_EQ(switched, (std::vector<std::string>{"WndProc(window, WM_SIZE, 0, " + size + ")",
-                                                          "DefWindowProcA(window, WM_SIZE, 0, " + size + ")"}));
-
-            // The paint is due at once, before any tick.
+            InvalidateRect(Window, NULL, FALSE);
             Standin::ClearJournal();
             Standin::PumpDueMessages();
             ASSERT_EQ(Standin::CallsNamed("GetClientRect").size(), 1u);
@@ -236,7 +234,7 @@ TEST_F(SingleCubeScene, PaintsAfterAltEnterBuildTheirAspectFromTheScreenAndBackF
         }
         // The two aspect ratios differ enough for the matrices to tell them apart.
         EXPECT_FALSE(
-            SameEntries(ReferenceShaderMatrix(1.0, screen.Width, screen.Height), ReferenceShaderMatrix(1.0, 784, 561)));
+            SameEntries(ReferenceShaderMatrix(1.0, row.Width, row.Height), ReferenceShaderMatrix(1.0, 784, 561)));
     }
 }
 
