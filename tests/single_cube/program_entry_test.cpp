@@ -319,18 +319,19 @@ TEST_F(ProgramEntryTest, AScriptThatEndsWithTheWindowOpenFailsTheTestInsteadOfEn
         EXPECT_EQ(std::string(hang.what()).rfind("GetMessageA would wait for ever", 0), 0u) << hang.what();
     }
     EXPECT_NE(Standin::Window(), (HWND)NULL);
-    // Two ticks and their paints were taken; the fifth wait is the one that would hang.
+    // Two ticks and their paints were taken; the fifth wait is the one that would hang,
+    // journaled as never returning, not as the 0 of a quit message.
     std::vector<long long> results;
     for (const Standin::Call* call : Standin::CallsNamed("GetMessageA")) {
         results.push_back(call->Result);
     }
-    EXPECT_EQ(results.size(), 5u);
-    EXPECT_EQ(std::count(results.begin(), results.end(), -1LL), 0);
+    EXPECT_EQ(results, (std::vector<long long>{1, 1, 1, 1, Standin::NeverReturned}));
 
     // Without any script the first wait is already the one.
     ResetProgramState();
     EXPECT_THROW(WinMain(Standin::Instance(), NULL, commandLine, SW_SHOWNORMAL), Standin::LoopWouldHang);
-    EXPECT_EQ(Standin::CallsNamed("GetMessageA").size(), 1u);
+    ASSERT_EQ(Standin::CallsNamed("GetMessageA").size(), 1u);
+    EXPECT_EQ(Standin::CallsNamed("GetMessageA")[0]->Result, Standin::NeverReturned);
 }
 
 // A WM_QUIT posted to the thread from outside (PostThreadMessageA from another process)

@@ -94,6 +94,44 @@ TEST_F(VestrelSession, RunsFromRegistrationToUnregistrationAndEndsClean)
     EXPECT_EQ(Standin::BoundPipeline().Viewport.Height, 561.0f);
 }
 
+// Each full-screen switch of the program's own window is followed by a paint, before any
+// tick, that reads the client area the switch gave: the class asks for the whole window
+// to be painted again on any new width or height, shrinking ones included, where nothing
+// is uncovered. The buffers of 784 x 561 take the 800 x 600 mode.
+TEST_F(VestrelSession, EachFullScreenSwitchIsFollowedByAPaintOfTheNewClientArea)
+{
+    Standin::SetDisplayModes({{640, 480}, {800, 600}, {1024, 768}});
+    struct Seen {
+        size_t Paints;
+        RECT Client;
+    };
+    std::vector<Seen> seen;
+    auto look = [&seen]() { seen.push_back(Seen{SessionOutline::Paints().size(), ClientRect}); };
+    User.Then([look]() {
+        look();
+        Standin::PressAltEnter();
+    });
+    User.Then([look]() {
+        look();
+        Standin::PressAltEnter();
+    });
+    User.Then(look);
+
+    SessionOutline::ExpectCleanEnd(User.RunWinMain());
+
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].Paints, 1u) << "the first paint, inside UpdateWindow";
+    EXPECT_EQ(seen[1].Paints, 2u) << "no paint after going full screen";
+    EXPECT_EQ(seen[1].Client.right, 800);
+    EXPECT_EQ(seen[1].Client.bottom, 600);
+    EXPECT_EQ(seen[2].Paints, 3u) << "no paint after going back to a window";
+    EXPECT_EQ(seen[2].Client.right, 784);
+    EXPECT_EQ(seen[2].Client.bottom, 561);
+    for (const std::vector<std::string>& paint : SessionOutline::Paints()) {
+        EXPECT_EQ(paint, VestrelPaint);
+    }
+}
+
 // Drawing is off for the whole run after the device cannot be made; the program still
 // runs its loop, counts its ticks and ends clean when the window is closed.
 TEST_F(VestrelSession, WithoutADeviceTheLoopRunsAndEndsCleanWithNothingDrawn)
