@@ -32,14 +32,19 @@ int main()
     int exitCode;
     try {
         exitCode = WinMain(Standin::Instance(), NULL, commandLine, SW_SHOWDEFAULT);
-    } catch (const Standin::LoopWouldHang& hang) {
-        std::fprintf(stderr, "%s\n", hang.what());
+    } catch (const std::logic_error& stop) {
+        // A wait that would last for ever, or a release the platform cannot make.
+        std::fprintf(stderr, "%s\n", stop.what());
         return 1;
     }
 
     if (journalSetting != nullptr && journalSetting[0] == '1') {
         for (const Standin::Call& call : Standin::Journal()) {
-            std::printf("%s -> %lld\n", call.Text().c_str(), call.Result);
+            if (call.Result == Standin::NeverReturned) {
+                std::printf("%s never returned\n", call.Text().c_str());
+            } else {
+                std::printf("%s -> %lld\n", call.Text().c_str(), call.Result);
+            }
         }
     }
     std::printf("%zu calls, %d ticks, %d objects alive, %d extra releases, exit code %d\n", Standin::Journal().size(),

@@ -396,7 +396,7 @@ TEST_F(CubeGridSceneTest, EachPaintBuildsItsMatricesFromItsOwnClockDistanceAndCl
 // the next paint builds the frame matrix from the client area it reads; back in a window
 // the old size comes back. The viewport stays. (That a paint follows each switch of the
 // program's own window is the session tests' part: this window's class asks for none.)
-TEST_F(CubeGridSceneTest, PaintsAfterAltEnterBuildTheirAspectFromTheScreenAndBackFromTheWindow)
+TEST_F(CubeGridSceneTest, PaintsAfterAltEnterBuildTheirAspectFromTheModeAndBackFromTheWindow)
 {
     OpenWindow();
     const LONG windowWidth = ClientRect.right, windowHeight = ClientRect.bottom;

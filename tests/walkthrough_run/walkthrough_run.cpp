@@ -40,8 +40,9 @@ int RunSession(void (*firstIdle)())
     char commandLine[] = "";
     try {
         return WinMain(Standin::Instance(), NULL, commandLine, SW_SHOWDEFAULT);
-    } catch (const Standin::LoopWouldHang& hang) {
-        std::fprintf(stderr, "walkthrough_run: %s\n", hang.what());
+    } catch (const std::logic_error& stop) {
+        // A wait that would last for ever, or a release the platform cannot make.
+        std::fprintf(stderr, "walkthrough_run: %s\n", stop.what());
         return -1;
     }
 }
@@ -52,8 +53,10 @@ bool EndedCleanly(int exitCode)
     if (exitCode == 0 && Standin::LiveObjects() == 0 && Standin::ExtraReleases() == 0) {
         return true;
     }
-    std::fprintf(stderr, "walkthrough_run: the session did not end cleanly: exit code %d, %d objects alive, %d extra releases\n",
-                 exitCode, Standin::LiveObjects(), Standin::ExtraReleases());
+    std::
+        fprintf(stderr,
+                "walkthrough_run: the session did not end cleanly: exit code %d, %d objects alive, %d extra releases\n",
+                exitCode, Standin::LiveObjects(), Standin::ExtraReleases());
     return false;
 }
 
