@@ -637,11 +637,11 @@ struct SwapChain : Counted<IDXGISwapChain> {
         }
         IsFullscreen = fullscreen;
         if (fullscreen) {
-            Windowed = RECT{ClientLeftNow(), ClientTopNow(), ClientWidthNow(), ClientHeightNow()};
+            Windowed = Placement{ClientLeftNow(), ClientTopNow(), ClientWidthNow(), ClientHeightNow()};
             DisplayMode mode = FullScreenMode(Desc.BufferDesc.Width, Desc.BufferDesc.Height);
             MoveClientArea(Desc.OutputWindow, 0, 0, (LONG)mode.Width, (LONG)mode.Height);
         } else {
-            MoveClientArea(Desc.OutputWindow, Windowed.left, Windowed.top, Windowed.right, Windowed.bottom);
+            MoveClientArea(Desc.OutputWindow, Windowed.Left, Windowed.Top, Windowed.Width, Windowed.Height);
         }
     }
 
@@ -665,7 +665,9 @@ struct SwapChain : Counted<IDXGISwapChain> {
     Device* Owner;
     Texture2D* Buffer0;
     bool IsFullscreen = false;
-    RECT Windowed = {};  // left, top, width, height of the client area before full screen
+    struct Placement {
+        LONG Left, Top, Width, Height;
+    } Windowed = {};  // of the client area before full screen
 };
 
 SwapChain* LastSwapChain = nullptr;

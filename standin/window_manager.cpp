@@ -131,8 +131,8 @@ RegisteredClass* FindClass(LPCSTR name)
     return nullptr;
 }
 
-// WM_SIZE's lParam: the two 16-bit halves, as MAKELPARAM packs them, so that larger
-// sizes are cut, not overflowed.
+// Two 16-bit halves, as MAKELPARAM packs WM_SIZE's size and WM_MOVE's place, so that
+// larger values are cut, not overflowed.
 LPARAM TwoHalves(LONG low, LONG high)
 {
     return (LPARAM)(DWORD)((((DWORD)high & 0xffff) << 16) | ((DWORD)low & 0xffff));
