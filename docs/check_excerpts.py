@@ -51,6 +51,7 @@ from difflib import SequenceMatcher
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import glossary  # noqa: E402
 import picture_markers  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -266,6 +267,7 @@ def check_document(document, root, cache=None):
                  for number, anchor in find_dead_links(text)]
     picture_problems, checked = picture_markers.check_pictures(document, root, text)
     problems += picture_problems
+    problems += glossary.check_glossary(document, text, heading_anchor)
     for block in blocks:
         if block.source is None:
             if block.language in QUOTED_LANGUAGES:
