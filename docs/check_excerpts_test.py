@@ -362,6 +362,46 @@ class CheckExcerptsTest(unittest.TestCase):
         self.assertEqual(len(problems), 1, problems)
         self.assertIn("build/native/tests/frame_match does not exist: build it first", problems[0])
 
+    GLOSSARY_TEXT = ("## The swap chain\n\nThe **back buffer** is drawn into; the **swap\nchain** shows it.\n\n"
+                     "```console\n**not a term** inside a block\n```\n\n"
+                     "### The depth buffer\n\nThe **Depth buffer** keeps one depth per pixel.")
+    GLOSSARY = ("## Glossary\n\nThe **terms** in bold, listed:\n\n"
+                "- [back buffer](#the-swap-chain): the picture being drawn.\n"
+                "- [swap chain](#the-swap-chain): shows the back buffer.\n"
+                "- [depth buffer](#the-depth-buffer): one depth per pixel.")
+
+    def test_a_glossary_that_lists_every_bold_term_where_it_is_defined_passes(self):
+        # a term broken over two lines, another letter case, bold in a code block or in the
+        # glossary itself, which define nothing
+        problems, _ = self.check(self.GLOSSARY_TEXT, self.GLOSSARY)
+        self.assertEqual(problems, [])
+
+    def test_a_glossary_out_of_step_with_the_bold_terms_is_an_error(self):
+        entries = self.GLOSSARY.split("\n")
+        cases = [
+            # (what is wrong, text, glossary, the text the report must contain)
+            ("a bold term without an entry", self.GLOSSARY_TEXT + "\n\nA **viewport** maps.", self.GLOSSARY,
+             "bold term 'viewport' has no entry in the glossary"),
+            ("an entry whose term is bold nowhere", self.GLOSSARY_TEXT,
+             self.GLOSSARY + "\n- [stencil](#the-depth-buffer): a mask.",
+             "glossary entry 'stencil' is bold nowhere in the text"),
+            ("an entry that links to another section", self.GLOSSARY_TEXT,
+             self.GLOSSARY.replace("(#the-depth-buffer)", "(#the-swap-chain)"),
+             "glossary entry 'depth buffer' links to #the-swap-chain, but the term is defined at line 16, "
+             "under #the-depth-buffer"),
+            ("a term bold twice", self.GLOSSARY_TEXT + "\n\nAgain the **back buffer**.", self.GLOSSARY,
+             "'back buffer' is bold again (first at line 7): a term is defined once"),
+            ("an entry listed twice", self.GLOSSARY_TEXT, self.GLOSSARY + "\n" + entries[-1],
+             "glossary entry 'depth buffer' again"),
+            ("bold terms and no glossary", self.GLOSSARY_TEXT, "## Notes\n\n" + "\n".join(entries[4:]),
+             "3 bold terms, but no '## Glossary' section lists them"),
+        ]
+        for name, text, listed, expected in cases:
+            with self.subTest(name):
+                problems, _ = self.check(text, listed)
+                self.assertEqual(len(problems), 1, problems)
+                self.assertIn(expected, problems[0])
+
     def test_the_command_exits_non_zero_and_says_what_drifted(self):
         good = excerpt("skeleton/frame_submission.cpp", "void ClearTargets()")
         bad = excerpt("skeleton/frame_submission.cpp", "void ClearTarget()")
