@@ -18,12 +18,27 @@ import check_excerpts  # noqa: E402
 
 DOCS = Path(__file__).resolve().parent
 FRAME_MATCH = DOCS.parent / "build" / "native" / "tests" / "frame_match"
-# The reading's own screenshots and the states they show.
-DRAWING = ("walkthrough-quorlen-drawing.png", "Quorlen tick 137 distance 25 client 792x573 at 4,23")
-AFTER_DOWN = ("walkthrough-quorlen-after-down.png", "Quorlen tick 376 distance 14 client 792x573 at 4,23")
-BOX_1 = ("walkthrough-error-box-1.png", "Quorlen error box 1 of 3, 252x105, stop icon")
-BOX_2 = ("walkthrough-error-box-2.png", "Quorlen error box 2 of 3, 223x105, stop icon")
-NO_DEVICE = ("walkthrough-no-device.png", "Quorlen without a device, client 792x573 at 4,23, plain white")
+
+
+def reading_picture(name):
+    """(file, the state its marker says) of one of the reading's own pictures, the fixtures
+    here: real screenshots, whose states e2e/make_walkthrough_pictures.sh writes."""
+    for line in (DOCS / "walkthrough.md").read_text(encoding="utf-8").split("\n"):
+        if line.startswith(f"<!-- screenshot: {name} | "):
+            return name, line.split(" | shows: ")[1].removesuffix(" -->")
+    raise LookupError(f"docs/walkthrough.md has no screenshot marker for {name}")
+
+
+DRAWING = reading_picture("walkthrough-quorlen-drawing.png")
+AFTER_DOWN = reading_picture("walkthrough-quorlen-after-down.png")
+BOX_1 = reading_picture("walkthrough-error-box-1.png")
+BOX_2 = reading_picture("walkthrough-error-box-2.png")
+NO_DEVICE = reading_picture("walkthrough-no-device.png")
+DRAWING_TICK = int(DRAWING[1].split()[2])
+
+
+def drawing_at(tick, distance=25, client="792x573 at 4,23"):
+    return f"Quorlen tick {tick} distance {distance} client {client}"
 
 SOURCE = """void ClearTargets()
 {
@@ -282,7 +297,7 @@ class CheckExcerptsTest(unittest.TestCase):
                        "| at 25 | at 14 |", "|---|---|",
                        f"| ![a]({DRAWING[0]}) | ![b]({AFTER_DOWN[0]}) |"]),
             # a tick range holds the true tick
-            screenshot(DRAWING[0], "Quorlen tick 120-150 distance 25 client 792x573 at 4,23"),
+            screenshot(DRAWING[0], drawing_at(f"{DRAWING_TICK - 15}-{DRAWING_TICK + 15}")),
             screenshot(*BOX_1), screenshot(*NO_DEVICE),
             # a stage marker is its own tool's to check: naming the file is enough here
             "<!-- stage: walkthrough-stage-1.png | made by: a tool -->\n![the vertex table](walkthrough-stage-1.png)")
@@ -294,19 +309,18 @@ class CheckExcerptsTest(unittest.TestCase):
         cases = [
             # (what went stale, how, the part, the texts the report must contain)
             ("the two Quorlen pictures swapped", (DRAWING[0], AFTER_DOWN[0]), screenshot(*DRAWING),
-             ["screenshot walkthrough-quorlen-drawing.png does not show 'Quorlen tick 137 distance 25",
+             [f"screenshot walkthrough-quorlen-drawing.png does not show '{DRAWING[1]}'",
               "frame_match exited with 1", "needs 99.5 %"]),
-            ("a picture of another tick", None,
-             screenshot(DRAWING[0], "Quorlen tick 200 distance 25 client 792x573 at 4,23"),
-             ["frame_match exited with 1", "matched tick 200 of 200..200"]),
+            ("a picture of another tick", None, screenshot(DRAWING[0], drawing_at(DRAWING_TICK + 60)),
+             ["frame_match exited with 1", f"matched tick {DRAWING_TICK + 60} of {DRAWING_TICK + 60}.."]),
             ("a picture of another distance", None,
-             screenshot(DRAWING[0], "Quorlen tick 137 distance 24 client 792x573 at 4,23"),
+             screenshot(DRAWING[0], drawing_at(DRAWING_TICK, distance=24)),
              ["frame_match exited with 1"]),
             ("the client area placed wrongly", None,
-             screenshot(DRAWING[0], "Quorlen tick 137 distance 25 client 792x573 at 0,0"),
+             screenshot(DRAWING[0], drawing_at(DRAWING_TICK, client="792x573 at 0,0")),
              ["frame_match exited with 1"]),
             ("two error boxes swapped", (BOX_1[0], BOX_2[0]), screenshot(*BOX_1),
-             ["the picture is 223x105, not 252x105"]),
+             [f"the picture is {BOX_2[1].split(', ')[1]}, not {BOX_1[1].split(', ')[1]}"]),
             ("a drawing where the window without a device was", (NO_DEVICE[0], DRAWING[0]), screenshot(*NO_DEVICE),
              ["the client area is not plain white", "(102, 102, 255)"]),
             ("a white window where an error box was", None,
@@ -342,9 +356,10 @@ class CheckExcerptsTest(unittest.TestCase):
             ("a state of no known form",
              [screenshot(BOX_1[0], "Quorlen at some point")], "the state must read 'PROGRAM tick N[-M]"),
             ("a Quorlen frame without its distance",
-             [screenshot(DRAWING[0], "Quorlen tick 137 client 792x573 at 4,23")], "a Quorlen frame needs its distance"),
+             [screenshot(DRAWING[0], f"Quorlen tick {DRAWING_TICK} client 792x573 at 4,23")],
+             "a Quorlen frame needs its distance"),
             ("a client area past the picture",
-             [screenshot(DRAWING[0], "Quorlen tick 137 distance 25 client 792x573 at 9,30")],
+             [screenshot(DRAWING[0], drawing_at(DRAWING_TICK, client="792x573 at 9,30"))],
              "the client area 792x573 at 9,30 reaches past the 800x600 picture"),
             ("a picture that does not exist",
              [screenshot("walkthrough-gone.png", BOX_1[1])], "walkthrough-gone.png does not exist"),

@@ -205,8 +205,36 @@ def walkthrough_markers(drawing_log, no_device_log):
     return lines
 
 
+def replace_markers(document, markers):
+    """Puts each marker line in place of the document's screenshot marker for the same file.
+    Returns the files that have no marker there to replace."""
+    text = Path(document).read_text(encoding="utf-8")
+    lines, missing = text.split("\n"), []
+    for marker in markers:
+        name = PICTURE_MARKER.match(marker).group(2).split(" | ")[0]
+        places = [i for i, line in enumerate(lines)
+                  if PICTURE_MARKER.match(line) and line.startswith(f"<!-- screenshot: {name} | ")]
+        if not places:
+            missing.append(name)
+        for i in places:
+            lines[i] = marker
+    Path(document).write_text("\n".join(lines), encoding="utf-8")
+    return missing
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 4 or sys.argv[1] != "markers":
-        print("usage: picture_markers.py markers DRAWING_SESSION_LOG NO3D_SESSION_LOG", file=sys.stderr)
+    if len(sys.argv) not in (4, 5) or sys.argv[1] != "markers":
+        print("usage: picture_markers.py markers DRAWING_SESSION_LOG NO3D_SESSION_LOG [DOCUMENT]\n"
+              "  prints the markers of the pictures those sessions made; with DOCUMENT, also puts\n"
+              "  each in place of the document's marker for the same file", file=sys.stderr)
         sys.exit(2)
-    print("\n".join(walkthrough_markers(sys.argv[2], sys.argv[3])))
+    found = walkthrough_markers(sys.argv[2], sys.argv[3])
+    print("\n".join(found))
+    if len(found) != 6:
+        print(f"picture_markers.py: expected the markers of 6 pictures in the logs, found {len(found)}", file=sys.stderr)
+        sys.exit(1)
+    if len(sys.argv) == 5:
+        missing = replace_markers(sys.argv[4], found)
+        if missing:
+            print(f"picture_markers.py: {sys.argv[4]} has no screenshot marker for {', '.join(missing)}", file=sys.stderr)
+            sys.exit(1)

@@ -1,9 +1,9 @@
 #!/bin/bash
 # Remakes the pictures of docs/walkthrough.md from the end-to-end run as it is: its Quorlen
 # drawing and no3d sessions on Wine's own Direct3D (OpenGL back end), whose screenshots are
-# copied into docs/. Prints each picture's marker line (what it shows, by the run's own
-# reference match), to be put above the picture in the reading in place of the old one:
-# docs/check_excerpts.py holds each picture against its marker.
+# copied into docs/. Each picture's marker in the reading is rewritten to what the new one
+# shows (the tick by the run's own reference match, the client area, the box's size), and
+# printed; docs/check_excerpts.py holds each picture against its marker.
 #
 #   e2e/make_walkthrough_pictures.sh
 #
@@ -24,5 +24,6 @@ cp "$SESSIONS/Quorlen-drawing/first.png" "$ROOT/docs/walkthrough-quorlen-drawing
         cp "$SESSIONS/Quorlen-no3d/box$n.png" "$ROOT/docs/walkthrough-error-box-$n.png" || exit 1
     done &&
     cp "$SESSIONS/Quorlen-no3d/no_device.png" "$ROOT/docs/walkthrough-no-device.png" || exit 1
-echo "the pictures are in docs/; their markers:"
-python3 "$ROOT/docs/picture_markers.py" markers "$SESSIONS/Quorlen-drawing/log" "$SESSIONS/Quorlen-no3d/log"
+echo "the pictures are in docs/; their markers, now in docs/walkthrough.md:"
+python3 "$ROOT/docs/picture_markers.py" markers "$SESSIONS/Quorlen-drawing/log" "$SESSIONS/Quorlen-no3d/log" \
+    "$ROOT/docs/walkthrough.md"
