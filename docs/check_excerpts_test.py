@@ -299,8 +299,8 @@ class CheckExcerptsTest(unittest.TestCase):
             # a tick range holds the true tick
             screenshot(DRAWING[0], drawing_at(f"{DRAWING_TICK - 15}-{DRAWING_TICK + 15}")),
             screenshot(*BOX_1), screenshot(*NO_DEVICE),
-            # a stage marker is its own tool's to check: naming the file is enough here
-            "<!-- stage: walkthrough-stage-1.png | made by: a tool -->\n![the vertex table](walkthrough-stage-1.png)")
+            # a stage marker is its own tool's to check, in a form of its own
+            "<!-- stage: 1 (vertex table) | made by: a tool -->\n![the vertex table](walkthrough-stage-1.png)")
         self.assertEqual(problems, [])
         self.assertEqual(count, 5)
 

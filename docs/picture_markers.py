@@ -5,10 +5,10 @@ Every image (`![...](FILE)`) needs a marker naming its file in the lines directl
 paragraph or table that holds it. Two kinds:
 
     <!-- screenshot: FILE | made by: COMMAND | shows: STATE -->
-    <!-- stage: FILE ... -->
+    <!-- stage: ... -->
 
 A stage marker is for a picture computed by a tool; that tool's own check holds it, so here it
-only has to name the file. A screenshot marker's STATE is one of
+only has to stand above the picture. A screenshot marker's STATE is one of
 
     PROGRAM tick N[-M] distance D client WxH at X,Y
         a frame of Vestrel or Quorlen: the client area (W x H at X,Y of the picture) must match
@@ -76,8 +76,9 @@ def check_pictures(document, root, text):
     folder = Path(document).parent
     problems, checked = [], 0
     for line, name, above in images:
-        # A stage marker's form is its tool's: naming the file is enough here.
-        if not any(name in marker_text for _, _, marker_text in above):
+        # A stage marker's form is its tool's, which holds the picture: standing above it
+        # is enough here.
+        if not any(kind == "stage" or marker_text.split(" | ")[0] == name for _, kind, marker_text in above):
             problems.append(f"{document}:{line}: picture {name} has no screenshot or stage marker above it")
     image_lines = {(name, m[0]) for _, name, above in images for m in above}
     for line, kind, marker_text in markers:
