@@ -30,6 +30,11 @@ and `...` inside a line for any text. So these checks need the native build.
 A link to a section (`[title](#anchor)`) must name a heading of the document, so a
 renamed section cannot leave a reader at a dead link.
 
+Every picture needs a marker naming where it comes from and what it shows, and a screenshot
+is held against that (picture_markers.py says how): a picture that no longer shows what its
+marker says fails as a drifted excerpt does. Every bold term needs its entry in the
+glossary, and every entry its bold term (glossary.py).
+
 A `cpp`, `c` or `hlsl` block without an excerpt marker, and a `text` block without an
 output marker, are errors too, so nothing quoted escapes the check. Each drifted block is
 reported with the document's line and the first line that no longer matches. Exits 1 when
@@ -44,6 +49,10 @@ import sys
 from dataclasses import dataclass
 from difflib import SequenceMatcher
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import glossary  # noqa: E402
+import picture_markers  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 MARKER = re.compile(r"^<!-- (excerpt|output): (\S.*?) -->$")
@@ -249,14 +258,16 @@ def run_command(command, root, cache):
 
 def check_document(document, root, cache=None):
     """The problems found in one document, each a printable text, and the number of blocks
-    checked (excerpts and outputs)."""
+    and screenshots checked."""
     cache = {} if cache is None else cache
     text = Path(document).read_text(encoding="utf-8")
     blocks, problems = read_blocks(text)
     problems = [f"{document}: {p}" for p in problems]
     problems += [f"{document}:{number}: link to #{anchor}, but no heading has that anchor"
                  for number, anchor in find_dead_links(text)]
-    checked = 0
+    picture_problems, checked = picture_markers.check_pictures(document, root, text)
+    problems += picture_problems
+    problems += glossary.check_glossary(document, text, heading_anchor)
     for block in blocks:
         if block.source is None:
             if block.language in QUOTED_LANGUAGES:
@@ -302,7 +313,7 @@ def main(arguments, root=ROOT):
         for problem in problems:
             print(f"FAIL {problem}")
         failed += len(problems)
-    print(f"excerpts and outputs: {total} checked, {failed} problem(s)")
+    print(f"excerpts, outputs and screenshots: {total} checked, {failed} problem(s)")
     return 1 if failed else 0
 
 

@@ -7,6 +7,7 @@
 import contextlib
 import io
 import os
+import shutil
 import sys
 import tempfile
 import unittest
@@ -14,6 +15,30 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import check_excerpts  # noqa: E402
+
+DOCS = Path(__file__).resolve().parent
+FRAME_MATCH = DOCS.parent / "build" / "native" / "tests" / "frame_match"
+
+
+def reading_picture(name):
+    """(file, the state its marker says) of one of the reading's own pictures, the fixtures
+    here: real screenshots, whose states e2e/make_walkthrough_pictures.sh writes."""
+    for line in (DOCS / "walkthrough.md").read_text(encoding="utf-8").split("\n"):
+        if line.startswith(f"<!-- screenshot: {name} | "):
+            return name, line.split(" | shows: ")[1].removesuffix(" -->")
+    raise LookupError(f"docs/walkthrough.md has no screenshot marker for {name}")
+
+
+DRAWING = reading_picture("walkthrough-quorlen-drawing.png")
+AFTER_DOWN = reading_picture("walkthrough-quorlen-after-down.png")
+BOX_1 = reading_picture("walkthrough-error-box-1.png")
+BOX_2 = reading_picture("walkthrough-error-box-2.png")
+NO_DEVICE = reading_picture("walkthrough-no-device.png")
+DRAWING_TICK = int(DRAWING[1].split()[2])
+
+
+def drawing_at(tick, distance=25, client="792x573 at 4,23"):
+    return f"Quorlen tick {tick} distance {distance} client {client}"
 
 SOURCE = """void ClearTargets()
 {
@@ -48,6 +73,12 @@ TABLE = """| Bytes | Floats |
 | 0 to 15 | 1.29691255, 0, 0, -7.78147507 |"""
 
 
+def screenshot(name, shows, image=None):
+    """A picture under its marker; image names the file the picture shows, if another."""
+    return "\n".join([f"<!-- screenshot: {name} | made by: e2e/make_walkthrough_pictures.sh | shows: {shows} -->",
+                      f"![a picture]({image or name})"])
+
+
 def excerpt(source, *lines, language="cpp"):
     return "\n".join([f"<!-- excerpt: {source} -->", f"```{language}", *lines, "```"])
 
@@ -69,8 +100,20 @@ class CheckExcerptsTest(unittest.TestCase):
         os.chmod(program, 0o755)
         (program.parent / "table.md").write_text(TABLE)
 
+        for name, _ in (DRAWING, AFTER_DOWN, BOX_1, BOX_2, NO_DEVICE):
+            shutil.copy(DOCS / name, self.root / name)
+        if FRAME_MATCH.is_file():
+            (self.root / "build" / "native" / "tests").mkdir()
+            (self.root / "build" / "native" / "tests" / "frame_match").symlink_to(FRAME_MATCH)
+
     def tearDown(self):
         self.folder.cleanup()
+
+    def swap(self, a, b):
+        """Each of the two picture files takes the other's contents: a stale picture."""
+        (self.root / a).rename(self.root / "swapping")
+        (self.root / b).rename(self.root / a)
+        (self.root / "swapping").rename(self.root / b)
 
     def check(self, *parts):
         document = self.root / "walkthrough.md"
@@ -245,6 +288,134 @@ class CheckExcerptsTest(unittest.TestCase):
         problems, _ = self.check("[WM_CREATE](#wm_create-the-timer)")
         self.assertEqual(len(problems), 1, problems)
         self.assertIn("walkthrough.md:5: link to #wm_create-the-timer, but no heading has that anchor", problems[0])
+
+    @unittest.skipUnless(FRAME_MATCH.is_file(), "needs frame_match of the native build")
+    def test_pictures_that_show_what_their_markers_say_pass(self):
+        problems, count = self.check(
+            # two screenshots above one table row, as the reading shows them side by side
+            "\n".join([screenshot(*DRAWING).split("\n")[0], screenshot(*AFTER_DOWN).split("\n")[0],
+                       "| at 25 | at 14 |", "|---|---|",
+                       f"| ![a]({DRAWING[0]}) | ![b]({AFTER_DOWN[0]}) |"]),
+            # a tick range holds the true tick
+            screenshot(DRAWING[0], drawing_at(f"{DRAWING_TICK - 15}-{DRAWING_TICK + 15}")),
+            screenshot(*BOX_1), screenshot(*NO_DEVICE),
+            # a stage marker is its own tool's to check, in a form of its own
+            "<!-- stage: 1 (vertex table) | made by: a tool -->\n![the vertex table](walkthrough-stage-1.png)")
+        self.assertEqual(problems, [])
+        self.assertEqual(count, 5)
+
+    @unittest.skipUnless(FRAME_MATCH.is_file(), "needs frame_match of the native build")
+    def test_a_stale_picture_fails(self):
+        cases = [
+            # (what went stale, how, the part, the texts the report must contain)
+            ("the two Quorlen pictures swapped", (DRAWING[0], AFTER_DOWN[0]), screenshot(*DRAWING),
+             [f"screenshot walkthrough-quorlen-drawing.png does not show '{DRAWING[1]}'",
+              "frame_match exited with 1", "needs 99.5 %"]),
+            ("a picture of another tick", None, screenshot(DRAWING[0], drawing_at(DRAWING_TICK + 60)),
+             ["frame_match exited with 1", f"matched tick {DRAWING_TICK + 60} of {DRAWING_TICK + 60}.."]),
+            ("a picture of another distance", None,
+             screenshot(DRAWING[0], drawing_at(DRAWING_TICK, distance=24)),
+             ["frame_match exited with 1"]),
+            ("the client area placed wrongly", None,
+             screenshot(DRAWING[0], drawing_at(DRAWING_TICK, client="792x573 at 0,0")),
+             ["frame_match exited with 1"]),
+            ("two error boxes swapped", (BOX_1[0], BOX_2[0]), screenshot(*BOX_1),
+             [f"the picture is {BOX_2[1].split(', ')[1]}, not {BOX_1[1].split(', ')[1]}"]),
+            ("a drawing where the window without a device was", (NO_DEVICE[0], DRAWING[0]), screenshot(*NO_DEVICE),
+             ["the client area is not plain white", "(102, 102, 255)"]),
+            ("a white window where an error box was", None,
+             screenshot(NO_DEVICE[0], "Quorlen error box 1 of 3, 800x600, stop icon"),
+             ["only 0 strong red pixels: no stop icon"]),
+        ]
+        for name, swapped, part, expected in cases:
+            with self.subTest(name):
+                if swapped:
+                    self.swap(*swapped)
+                try:
+                    problems, _ = self.check(part)
+                finally:
+                    if swapped:
+                        self.swap(*swapped)
+                self.assertEqual(len(problems), 1, problems)
+                for text in expected:
+                    self.assertIn(text, problems[0])
+
+    def test_pictures_without_their_marker_and_markers_that_cannot_be_checked_are_errors(self):
+        cases = [
+            ("a picture with no marker",
+             [f"![a picture]({BOX_1[0]})"], "picture walkthrough-error-box-1.png has no screenshot or stage marker"),
+            ("a blank line between marker and picture",
+             [screenshot(*BOX_1).replace("\n", "\n\n")], "has no screenshot or stage marker above it"),
+            ("a marker of another picture",
+             [screenshot(*BOX_2, image=BOX_1[0])], "picture walkthrough-error-box-1.png has no screenshot"),
+            ("a marker above no picture",
+             [screenshot(*BOX_1).split("\n")[0]], "screenshot marker for walkthrough-error-box-1.png stands above no picture"),
+            ("a marker that does not say what made the picture",
+             [f"<!-- screenshot: {BOX_1[0]} | shows: {BOX_1[1]} -->\n![a]({BOX_1[0]})"],
+             "screenshot marker must read 'FILE | made by: COMMAND | shows: STATE'"),
+            ("a state of no known form",
+             [screenshot(BOX_1[0], "Quorlen at some point")], "the state must read 'PROGRAM tick N[-M]"),
+            ("a Quorlen frame without its distance",
+             [screenshot(DRAWING[0], f"Quorlen tick {DRAWING_TICK} client 792x573 at 4,23")],
+             "a Quorlen frame needs its distance"),
+            ("a client area past the picture",
+             [screenshot(DRAWING[0], drawing_at(DRAWING_TICK, client="792x573 at 9,30"))],
+             "the client area 792x573 at 9,30 reaches past the 800x600 picture"),
+            ("a picture that does not exist",
+             [screenshot("walkthrough-gone.png", BOX_1[1])], "walkthrough-gone.png does not exist"),
+            ("a file that is no PNG",
+             [screenshot("walkthrough.md", BOX_1[1])], "not a PNG file"),
+        ]
+        for name, parts, expected in cases:
+            with self.subTest(name):
+                problems, _ = self.check(*parts)
+                self.assertTrue(any(expected in p for p in problems), problems)
+
+    def test_a_screenshot_cannot_be_held_without_frame_match(self):
+        shutil.rmtree(self.root / "build" / "native" / "tests", ignore_errors=True)
+        problems, _ = self.check(screenshot(*DRAWING))
+        self.assertEqual(len(problems), 1, problems)
+        self.assertIn("build/native/tests/frame_match does not exist: build it first", problems[0])
+
+    GLOSSARY_TEXT = ("## The swap chain\n\nThe **back buffer** is drawn into; the **swap\nchain** shows it.\n\n"
+                     "```console\n**not a term** inside a block\n```\n\n"
+                     "### The depth buffer\n\nThe **Depth buffer** keeps one depth per pixel.")
+    GLOSSARY = ("## Glossary\n\nThe **terms** in bold, listed:\n\n"
+                "- [back buffer](#the-swap-chain): the picture being drawn.\n"
+                "- [swap chain](#the-swap-chain): shows the back buffer.\n"
+                "- [depth buffer](#the-depth-buffer): one depth per pixel.")
+
+    def test_a_glossary_that_lists_every_bold_term_where_it_is_defined_passes(self):
+        # a term broken over two lines, another letter case, bold in a code block or in the
+        # glossary itself, which define nothing
+        problems, _ = self.check(self.GLOSSARY_TEXT, self.GLOSSARY)
+        self.assertEqual(problems, [])
+
+    def test_a_glossary_out_of_step_with_the_bold_terms_is_an_error(self):
+        entries = self.GLOSSARY.split("\n")
+        cases = [
+            # (what is wrong, text, glossary, the text the report must contain)
+            ("a bold term without an entry", self.GLOSSARY_TEXT + "\n\nA **viewport** maps.", self.GLOSSARY,
+             "bold term 'viewport' has no entry in the glossary"),
+            ("an entry whose term is bold nowhere", self.GLOSSARY_TEXT,
+             self.GLOSSARY + "\n- [stencil](#the-depth-buffer): a mask.",
+             "glossary entry 'stencil' is bold nowhere in the text"),
+            ("an entry that links to another section", self.GLOSSARY_TEXT,
+             self.GLOSSARY.replace("(#the-depth-buffer)", "(#the-swap-chain)"),
+             "glossary entry 'depth buffer' links to #the-swap-chain, but the term is defined at line 16, "
+             "under #the-depth-buffer"),
+            ("a term bold twice", self.GLOSSARY_TEXT + "\n\nAgain the **back buffer**.", self.GLOSSARY,
+             "'back buffer' is bold again (first at line 7): a term is defined once"),
+            ("an entry listed twice", self.GLOSSARY_TEXT, self.GLOSSARY + "\n" + entries[-1],
+             "glossary entry 'depth buffer' again"),
+            ("bold terms and no glossary", self.GLOSSARY_TEXT, "## Notes\n\n" + "\n".join(entries[4:]),
+             "3 bold terms, but no '## Glossary' section lists them"),
+        ]
+        for name, text, listed, expected in cases:
+            with self.subTest(name):
+                problems, _ = self.check(text, listed)
+                self.assertEqual(len(problems), 1, problems)
+                self.assertIn(expected, problems[0])
 
     def test_the_command_exits_non_zero_and_says_what_drifted(self):
         good = excerpt("skeleton/frame_submission.cpp", "void ClearTargets()")

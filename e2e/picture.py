@@ -12,6 +12,9 @@ client area, or the whole window) and works on that part of the picture.
   picture.py differ A.xwd B.xwd RECT           the two pictures differ in that rectangle
   picture.py blank SHOT.xwd RECT               one colour only, white, no clear colour
   picture.py stop-icon SHOT.xwd RECT           the red of the stop icon (MB_ICONERROR) is there
+
+read_png reads back what write_png writes (and other 8-bit RGB or RGBA PNG files), for
+checks of pictures kept as PNG.
 """
 
 import os
@@ -124,6 +127,71 @@ def write_png(picture, path):
         f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", picture.width, picture.height, 8, 2, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
         f.write(chunk(b"IEND", b""))
+
+
+def read_png(path):
+    """An 8-bit RGB or RGBA, non-interlaced PNG file as a Picture (alpha dropped)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG file")
+    position, header, compressed = 8, None, []
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        position += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            compressed.append(body)
+        elif kind == b"IEND":
+            break
+    if header is None:
+        raise ValueError(f"{path}: no IHDR chunk")
+    width, height, depth, colour_type, _, _, interlace = header
+    if depth != 8 or colour_type not in (2, 6) or interlace != 0:
+        raise ValueError(f"{path}: only 8-bit RGB or RGBA, non-interlaced PNG files are read "
+                         f"(depth {depth}, colour type {colour_type}, interlace {interlace})")
+    step = 3 if colour_type == 2 else 4
+    raw = zlib.decompress(b"".join(compressed))
+    stride = width * step
+    previous = bytearray(stride)
+    out = bytearray()
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride if kind != 0 else 0):
+            left = line[i - step] if i >= step else 0
+            up = previous[i]
+            up_left = previous[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                estimate = left + up - up_left
+                distances = (abs(estimate - left), abs(estimate - up), abs(estimate - up_left))
+                nearest = (left, up, up_left)[distances.index(min(distances))]
+                line[i] = (line[i] + nearest) & 0xFF
+            else:
+                raise ValueError(f"{path}: row {y} has the unknown filter {kind}")
+        previous = line
+        out += line if step == 3 else b"".join(line[i:i + 3] for i in range(0, stride, 4))
+    return Picture(width, height, bytes(out))
+
+
+def stop_icon_pixels(picture):
+    """The strong red pixels of the picture: the stop icon's disc."""
+    counts = picture.colour_counts()
+    return sum(n for c, n in counts.items() if c[0] >= 180 and c[1] <= 90 and c[2] <= 90)
+
+
+def is_plain_white(picture):
+    """One colour only, white: the class's background brush and nothing drawn."""
+    counts = picture.colour_counts()
+    return len(counts) == 1 and tuple(next(iter(counts))) == WHITE
 
 
 def is_clear(colour):
@@ -249,13 +317,12 @@ def main(argv):
         counts = picture.colour_counts()
         colours = [tuple(c) for c, _ in counts.most_common(4)]
         print(f"colours={len(counts)} most={colours}")
-        if len(counts) != 1 or colours[0] != WHITE:
+        if not is_plain_white(picture):
             print("  problem: the client area is not plain white (the class's background brush)")
             return 1
         return 0
     if command == "stop-icon" and len(args) == 2:
-        counts = read_xwd(args[0]).crop(*parse_rect(args[1])).colour_counts()
-        red = sum(n for c, n in counts.items() if c[0] >= 180 and c[1] <= 90 and c[2] <= 90)
+        red = stop_icon_pixels(read_xwd(args[0]).crop(*parse_rect(args[1])))
         print(f"red={red}")
         if red < MIN_STOP_ICON_PIXELS:
             print(f"  problem: only {red} strong red pixels: no stop icon")

@@ -1,0 +1,29 @@
+#!/bin/bash
+# Remakes the pictures of docs/walkthrough.md from the end-to-end run as it is: its Quorlen
+# drawing and no3d sessions on Wine's own Direct3D (OpenGL back end), whose screenshots are
+# copied into docs/. Each picture's marker in the reading is rewritten to what the new one
+# shows (the tick by the run's own reference match, the client area, the box's size), and
+# printed; docs/check_excerpts.py holds each picture against its marker.
+#
+#   e2e/make_walkthrough_pictures.sh
+#
+# Exits non-zero when the sessions fail (nothing is copied then).
+
+set -u
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+ROOT=$(dirname "$HERE")
+SESSIONS=$HERE/artifacts/win32
+
+E2E_ONLY='^Quorlen-(drawing|no3d)-opengl$' bash "$HERE/run_e2e.sh" || {
+    echo "make_walkthrough_pictures.sh: the Quorlen sessions failed; the pictures were left as they were" >&2
+    exit 1
+}
+cp "$SESSIONS/Quorlen-drawing/first.png" "$ROOT/docs/walkthrough-quorlen-drawing.png" &&
+    cp "$SESSIONS/Quorlen-drawing/after_down.png" "$ROOT/docs/walkthrough-quorlen-after-down.png" &&
+    for n in 1 2 3; do
+        cp "$SESSIONS/Quorlen-no3d/box$n.png" "$ROOT/docs/walkthrough-error-box-$n.png" || exit 1
+    done &&
+    cp "$SESSIONS/Quorlen-no3d/no_device.png" "$ROOT/docs/walkthrough-no-device.png" || exit 1
+echo "the pictures are in docs/; their markers, now in docs/walkthrough.md:"
+python3 "$ROOT/docs/picture_markers.py" markers "$SESSIONS/Quorlen-drawing/log" "$SESSIONS/Quorlen-no3d/log" \
+    "$ROOT/docs/walkthrough.md"
