@@ -32,8 +32,9 @@ renamed section cannot leave a reader at a dead link.
 
 A `cpp`, `c` or `hlsl` block without an excerpt marker, and a `text` block without an
 output marker, are errors too, so nothing quoted escapes the check. Each drifted block is
-reported with the document's line and the first line that no longer matches. Exits 1 when
-anything drifted, 2 on a bad command line.
+reported with the document's line and the first line that no longer matches. The pictures of the
+pipeline's stages are remade and held against their files (check_stage_pictures.py). Exits
+1 when anything drifted, 2 on a bad command line.
 """
 
 import os
@@ -44,6 +45,8 @@ import sys
 from dataclasses import dataclass
 from difflib import SequenceMatcher
 from pathlib import Path
+
+import check_stage_pictures  # beside this file: the pictures of the pipeline's stages, remade
 
 ROOT = Path(__file__).resolve().parent.parent
 MARKER = re.compile(r"^<!-- (excerpt|output): (\S.*?) -->$")
@@ -290,7 +293,7 @@ def main(arguments, root=ROOT):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     documents = arguments or [str(root / "docs" / "walkthrough.md")]
-    failed = total = 0
+    failed = total = remade = 0
     cache = {}
     for document in documents:
         if not Path(document).is_file():
@@ -298,10 +301,14 @@ def main(arguments, root=ROOT):
             failed += 1
             continue
         problems, checked = check_document(document, root, cache)
+        stage_problems, pictures = check_stage_pictures.check_document(document, root)
+        problems += stage_problems
         total += checked
+        remade += pictures
         for problem in problems:
             print(f"FAIL {problem}")
         failed += len(problems)
+    print(f"stage pictures: {remade} remade")
     print(f"excerpts and outputs: {total} checked, {failed} problem(s)")
     return 1 if failed else 0
 
