@@ -7,8 +7,8 @@ that stage_data (built by the native preset) writes for a stated state.
         --screenshot-distance D --screenshot-client WxH+X+Y [--into docs]
 
 --cube names the draw the rasteriser's picture enlarges; the screenshot's client area lies at
-(X, Y) in its file and shows the frame of its own tick count and distance. Writes into the
-folder (docs/ by default):
+(X, Y) in its file and shows the frame of its own tick count and distance. Relative paths are
+of the repository, from any folder. Writes into the folder (docs/ by default):
 
     walkthrough-stage-vertices.png    the vertex table's cube, seen from two sides
     walkthrough-stage-clip.png        every corner after the divide by w, and after the viewport
@@ -316,9 +316,7 @@ def main(arguments):
         print(f"stage_pictures.py: {STAGE_DATA.relative_to(ROOT)} does not exist: build it first "
               "(cmake --preset native && cmake --build --preset native)", file=sys.stderr)
         return 2
-    screenshot = Path(options.screenshot)
-    if not screenshot.is_absolute():
-        screenshot = Path.cwd() / screenshot
+    screenshot = ROOT / options.screenshot  # an absolute path stays as it is
     try:
         shot = np.asarray(Image.open(screenshot).convert("RGB"))
     except OSError as error:
@@ -331,7 +329,7 @@ def main(arguments):
         return 2
     client = np.ascontiguousarray(shot[y:y + h, x:x + w])
     width, height = options.client
-    into = Path(options.into)
+    into = ROOT / options.into
     into.mkdir(parents=True, exist_ok=True)
     with tempfile.TemporaryDirectory() as folder:
         data = Path(folder)
