@@ -17,7 +17,8 @@
 //                   three corners in pixels (before the 8-bit snap) and viewport depth
 //   With --capture (a binary PPM of the client area of a screenshot, and the state it shows):
 //   capture-reference.ppm and capture-difference.ppm (frame_match's picture of the
-//   differences), and capture.txt with the comparison's figures.
+//   differences), and capture.txt with the comparison's figures and whether they pass
+//   frame_match's thresholds (1 or 0).
 // Exits 2 on wrong use or unreadable input.
 #include <cstdio>
 #include <cstdlib>
@@ -189,9 +190,10 @@ std::string WriteCapture(const std::string& into, const std::string& capturePath
     if (!file)
         return "cannot write " + path;
     std::fprintf(file,
-                 "pixels %zu\nwithin %zu\noutside_at_edge %zu\nworst %d\nworst_away_from_edges %d\ntolerance %d\n",
+                 "pixels %zu\nwithin %zu\noutside_at_edge %zu\nworst %d\nworst_away_from_edges %d\ntolerance %d\n"
+                 "passes %d\n",
                  result.Pixels, result.Within, result.OutsideAtEdge, result.WorstDifference, result.WorstAwayFromEdges,
-                 ChannelTolerance);
+                 ChannelTolerance, result.Passes() ? 1 : 0);
     return std::fclose(file) == 0 ? "" : "cannot write " + path;
 }
 

@@ -6,7 +6,9 @@ that stage_data (built by the native preset) writes for a stated state.
         --client 792x573 --cube 20 --screenshot SHOT.png --screenshot-ticks N
         --screenshot-distance D --screenshot-client WxH+X+Y [--into docs]
 
---cube names the draw the rasteriser's picture enlarges; the screenshot's client area lies at
+--screenshot-ticks may be a range FROM:TO, in which frame_match finds the screenshot's tick
+count (it says which; put that into the command). --cube names the draw the rasteriser's
+picture enlarges; the screenshot's client area lies at
 (X, Y) in its file and shows the frame of its own tick count and distance. Relative paths are
 of the repository, from any folder. Writes into the folder (docs/ by default):
 
@@ -42,6 +44,7 @@ except ImportError as error:
 
 ROOT = Path(__file__).resolve().parents[2]
 STAGE_DATA = ROOT / "build" / "native" / "tests" / "stage_data"
+FRAME_MATCH = ROOT / "build" / "native" / "tests" / "frame_match"
 NAMES = {
     "vertices": "walkthrough-stage-vertices.png",
     "clip": "walkthrough-stage-clip.png",
@@ -299,6 +302,27 @@ def size_of(text, with_offset=False):
     return tuple(int(g) for g in match.groups())
 
 
+def tick_range(text):
+    """N, or FROM:TO for frame_match to find the tick count in."""
+    match = re.fullmatch(r"(\d+)(?::(\d+))?", text)
+    if not match:
+        raise argparse.ArgumentTypeError(f"{text!r} is not N or FROM:TO")
+    return int(match.group(1)), int(match.group(2) or match.group(1))
+
+
+def screenshot_tick(capture, program, client, ticks, distance):
+    """The one tick count given, or the one frame_match finds best in the range; None when
+    the screenshot does not pass frame_match there."""
+    if ticks[0] == ticks[1]:
+        return ticks[0]
+    run = subprocess.run([str(FRAME_MATCH), "--program", program, "--capture", str(capture), "--client", client,
+                          "--ticks", f"{ticks[0]}:{ticks[1]}", "--distance", repr(distance)],
+                         capture_output=True, text=True)
+    print(f"frame_match: {run.stdout.strip()}", file=sys.stderr)
+    found = re.match(r"matched tick (\d+)", run.stdout)
+    return int(found.group(1)) if run.returncode == 0 and found else None
+
+
 def main(arguments):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--program", choices=["Vestrel", "Quorlen"], required=True)
@@ -307,7 +331,7 @@ def main(arguments):
     parser.add_argument("--client", type=size_of, required=True)
     parser.add_argument("--cube", type=int, required=True)
     parser.add_argument("--screenshot", required=True)
-    parser.add_argument("--screenshot-ticks", type=int, required=True)
+    parser.add_argument("--screenshot-ticks", type=tick_range, required=True)
     parser.add_argument("--screenshot-distance", type=float, default=25)
     parser.add_argument("--screenshot-client", type=lambda t: size_of(t, True), required=True)
     parser.add_argument("--into", default=str(ROOT / "docs"))
@@ -334,10 +358,16 @@ def main(arguments):
     with tempfile.TemporaryDirectory() as folder:
         data = Path(folder)
         (data / "capture.ppm").write_bytes(b"P6\n%d %d\n255\n" % (w, h) + client.tobytes())
+        shot_ticks = screenshot_tick(data / "capture.ppm", options.program, f"{w}x{h}", options.screenshot_ticks,
+                                     options.screenshot_distance)
+        if shot_ticks is None:
+            print("stage_pictures.py: the screenshot is no frame of that range (see frame_match above)",
+                  file=sys.stderr)
+            return 2
         run = subprocess.run([str(STAGE_DATA), "--program", options.program, "--ticks", str(options.ticks),
                               "--client", f"{width}x{height}", "--distance", repr(options.distance),
                               "--cube", str(options.cube), "--into", folder, "--capture", str(data / "capture.ppm"),
-                              "--capture-ticks", str(options.screenshot_ticks),
+                              "--capture-ticks", str(shot_ticks),
                               "--capture-distance", repr(options.screenshot_distance)])
         if run.returncode != 0:
             return 2
@@ -350,12 +380,18 @@ def main(arguments):
         triangles = read_rows(data / "cube-triangles.txt")
         figures = {line.split()[0]: int(line.split()[1]) for line in (data / "capture.txt").read_text().splitlines()}
         reference, difference = read_ppm(data / "capture-reference.ppm"), read_ppm(data / "capture-difference.ppm")
+    if not figures["passes"]:
+        print(f"stage_pictures.py: the screenshot is not the frame of tick {shot_ticks} at distance "
+              f"{options.screenshot_distance:g}: {figures['within']} of {figures['pixels']} pixels within "
+              f"{figures['tolerance']} levels, worst difference {figures['worst_away_from_edges']} away from edges",
+              file=sys.stderr)
+        return 2
     draw_vertices(table, into / NAMES["vertices"])
     draw_clip(corners, width, height, into / NAMES["clip"])
     draw_raster(cube, triangle_of, triangles, options.cube, 12, into / NAMES["raster"])
     draw_depth(frame, depth, into / NAMES["depth"])
     draw_frame(reference, client, difference, figures,
-               {"ticks": options.screenshot_ticks, "distance": options.screenshot_distance}, into / NAMES["frame"])
+               {"ticks": shot_ticks, "distance": options.screenshot_distance}, into / NAMES["frame"])
     for name in NAMES.values():
         print(f"{into / name}: {(into / name).stat().st_size} bytes")
     return 0
