@@ -92,7 +92,7 @@ def draw_vertices(table, path):
     figure, axes = plt.subplots(1, 2, figsize=(8.0, 4.2))
     views = [((1.1, 0.9, -1.7), "seen from the front (-z), the right (+x) and above"),
              ((-1.1, -0.9, 1.7), "seen from the back (+z), the left (-x) and below")]
-    steps = 10  # each triangle cut into steps^2 pieces, coloured as the rasteriser blends
+    steps = 16  # each triangle cut into steps^2 pieces, coloured as the rasteriser blends
     for ax, (eye, title) in zip(axes, views):
         eye, right, up = view_axes(eye)
         flat = lambda p: np.array([p @ right, p @ up])
@@ -121,11 +121,12 @@ def draw_vertices(table, path):
         ax.add_collection(LineCollection(edges, colors="black", linewidths=0.8))
         for p, at in sorted(corners.items()):
             # Labels stand outward from the picture's middle; the corner nearest the eye sits
-            # in the middle, so its label goes below and right, clear of its three edges.
-            direction = at / np.linalg.norm(at) if np.linalg.norm(at) > 0.3 else np.array([0.8, -0.6])
+            # near the middle, so its label goes below and right, between two of its edges.
+            direction = at / np.linalg.norm(at) if np.linalg.norm(at) > 0.5 else np.array([0.9, -0.45])
             ax.plot(*at, "o", color="black", markersize=3)
             ax.annotate(f"({p[0]:g}, {p[1]:g}, {p[2]:g})", at, xytext=direction * 14, textcoords="offset points",
-                        ha="center", va="center", fontsize=8)
+                        ha="center", va="center", fontsize=8,
+                        bbox={"facecolor": "white", "edgecolor": "none", "alpha": 0.8, "pad": 1})
         ax.set_title(title, fontsize=9)
         ax.set_xlim(-2.6, 2.6)
         ax.set_ylim(-2.4, 2.4)
