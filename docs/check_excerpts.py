@@ -37,8 +37,9 @@ glossary, and every entry its bold term (glossary.py).
 
 A `cpp`, `c` or `hlsl` block without an excerpt marker, and a `text` block without an
 output marker, are errors too, so nothing quoted escapes the check. Each drifted block is
-reported with the document's line and the first line that no longer matches. Exits 1 when
-anything drifted, 2 on a bad command line.
+reported with the document's line and the first line that no longer matches. The pictures of the
+pipeline's stages are remade and held against their files (check_stage_pictures.py). Exits
+1 when anything drifted, 2 on a bad command line.
 """
 
 import os
@@ -51,6 +52,7 @@ from difflib import SequenceMatcher
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import check_stage_pictures  # noqa: E402  the pictures of the pipeline's stages, remade
 import glossary  # noqa: E402
 import picture_markers  # noqa: E402
 
@@ -301,7 +303,7 @@ def main(arguments, root=ROOT):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     documents = arguments or [str(root / "docs" / "walkthrough.md")]
-    failed = total = 0
+    failed = total = remade = 0
     cache = {}
     for document in documents:
         if not Path(document).is_file():
@@ -309,10 +311,14 @@ def main(arguments, root=ROOT):
             failed += 1
             continue
         problems, checked = check_document(document, root, cache)
+        stage_problems, pictures = check_stage_pictures.check_document(document, root)
+        problems += stage_problems
         total += checked
+        remade += pictures
         for problem in problems:
             print(f"FAIL {problem}")
         failed += len(problems)
+    print(f"stage pictures: {remade} remade")
     print(f"excerpts, outputs and screenshots: {total} checked, {failed} problem(s)")
     return 1 if failed else 0
 

@@ -12,7 +12,7 @@ packages=(
   wine wine32:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1:i386
   mesa-vulkan-drivers:i386
   xvfb xauth xdotool imagemagick icoutils x11-apps x11-utils
-  python3-pefile
+  python3-pefile python3-matplotlib
 )
 
 missing=()

@@ -23,6 +23,8 @@ source scripts/stale-build-dirs.sh
 
 walkthrough_excerpts() {
   python3 docs/check_excerpts_test.py
+  python3 docs/check_stage_pictures_test.py
+  tests/reference_renderer/stage_pictures_test.py
   python3 docs/check_excerpts.py docs/walkthrough.md
 }
 native_suite() {

@@ -88,6 +88,23 @@ std::vector<ClipVertex> ClipPolygon(const std::vector<ClipVertex>& polygon, int 
     return out;
 }
 
+// The vertex program over one draw: the input assembler's reading of each record, then
+// the program on the registers it is bound to.
+void ShadeDraw(const ReferencePipeline& pipeline, const ReferenceDraw& draw, BoundShader* vertexProgram,
+               ShaderRegisters* vertexRegisters, std::vector<ClipVertex>* shaded)
+{
+    std::memcpy(vertexRegisters->Constants, draw.Constants, sizeof vertexRegisters->Constants);
+    for (size_t i = 0; i < pipeline.VertexCount; ++i) {
+        const unsigned char* record = pipeline.Vertices + i * pipeline.VertexStride;
+        std::memcpy(vertexRegisters->Inputs[0], record, 12);
+        vertexRegisters->Inputs[0][3] = 1.0f;  // a three-component format reads w as 1
+        std::memcpy(vertexRegisters->Inputs[1], record + 12, 16);
+        std::memset(vertexRegisters->Outputs, 0, sizeof vertexRegisters->Outputs);
+        RunBoundShader(*vertexProgram);
+        std::memcpy((*shaded)[i].R, vertexRegisters->Outputs, sizeof(*shaded)[i].R);
+    }
+}
+
 bool SetUpTriangle(const ClipVertex* v[3], int width, int height, int32_t primitive, Triangle* t)
 {
     for (int i = 0; i < 3; ++i) {
@@ -301,16 +318,7 @@ std::string RenderReferenceFrame(const ReferencePipeline& pipeline, const std::v
     std::vector<ClipVertex> shaded(pipeline.VertexCount);
     const size_t trianglesPerDraw = pipeline.VertexCount / 3;
     for (size_t d = 0; d < draws.size(); ++d) {
-        std::memcpy(vertexRegisters.Constants, draws[d].Constants, sizeof vertexRegisters.Constants);
-        for (size_t i = 0; i < pipeline.VertexCount; ++i) {
-            const unsigned char* record = pipeline.Vertices + i * pipeline.VertexStride;
-            std::memcpy(vertexRegisters.Inputs[0], record, 12);
-            vertexRegisters.Inputs[0][3] = 1.0f;  // a three-component format reads w as 1
-            std::memcpy(vertexRegisters.Inputs[1], record + 12, 16);
-            std::memset(vertexRegisters.Outputs, 0, sizeof vertexRegisters.Outputs);
-            RunBoundShader(vertexProgram);
-            std::memcpy(shaded[i].R, vertexRegisters.Outputs, sizeof shaded[i].R);
-        }
+        ShadeDraw(pipeline, draws[d], &vertexProgram, &vertexRegisters, &shaded);
         for (size_t p = 0; p < trianglesPerDraw; ++p) {
             std::vector<ClipVertex> polygon(shaded.begin() + 3 * p, shaded.begin() + 3 * p + 3);
             for (int plane = 0; plane < ClipPlanes && !polygon.empty(); ++plane) {
@@ -364,6 +372,29 @@ std::string RenderReferenceFrame(const ReferencePipeline& pipeline, const std::v
                     e[i] += t.StepX[i];
             }
         }
+    }
+    frame->Depth = std::move(targets.Depth);
+    return "";
+}
+
+std::string ShadeReferenceVertices(const ReferencePipeline& pipeline, const ReferenceDraw& draw,
+                                   std::vector<ShadedVertex>* vertices)
+{
+    std::vector<uint32_t> tokens;
+    std::string error = ShaderProgramTokens(pipeline.VertexProgram, pipeline.VertexProgramLength, &tokens);
+    if (!error.empty())
+        return error;
+    ShaderRegisters registers = {};
+    BoundShader program;
+    error = BindDecodedShader(DecodeShaderTokens(tokens), &registers, &program);
+    if (!error.empty())
+        return "vertex program: " + error;
+    std::vector<ClipVertex> shaded(pipeline.VertexCount);
+    ShadeDraw(pipeline, draw, &program, &registers, &shaded);
+    vertices->resize(shaded.size());
+    for (size_t i = 0; i < shaded.size(); ++i) {
+        std::memcpy((*vertices)[i].Position, shaded[i].R[0], sizeof(*vertices)[i].Position);
+        std::memcpy((*vertices)[i].Color, shaded[i].R[1], sizeof(*vertices)[i].Color);
     }
     return "";
 }

@@ -40,6 +40,13 @@ struct ReferenceFrame {
     std::vector<uint8_t> Rgb;         // 3 bytes a pixel, row after row from the top
     std::vector<int32_t> Primitive;   // the triangle seen in each pixel, -1 for none
     std::vector<uint16_t> Fragments;  // fragments each pixel received, depth test aside
+    std::vector<float> Depth;         // the depth target after the last draw, 1.0 where nothing was drawn
+};
+
+// A vertex as the vertex program left it: SV_POSITION in clip space and the colour.
+struct ShadedVertex {
+    float Position[4];
+    float Color[4];
 };
 
 // Draws every draw, in order, into a frame cleared to the clear colour. Returns "" or
@@ -47,6 +54,11 @@ struct ReferenceFrame {
 // than perspective-correct linear).
 std::string RenderReferenceFrame(const ReferencePipeline& pipeline, const std::vector<ReferenceDraw>& draws,
                                  ReferenceFrame* frame);
+
+// Runs the vertex program over one draw's vertices, as RenderReferenceFrame does before
+// clipping. Returns "" or what stopped it.
+std::string ShadeReferenceVertices(const ReferencePipeline& pipeline, const ReferenceDraw& draw,
+                                   std::vector<ShadedVertex>* vertices);
 
 // Whether pixel (x, y) touches a triangle edge: one of its eight neighbours shows
 // another triangle, or none.

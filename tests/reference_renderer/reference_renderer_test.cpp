@@ -126,6 +126,46 @@ TEST(ReferenceRenderer, OverlappingQuadsGiveTheSamePictureInEitherOrder)
     EXPECT_EQ(farOnly[1], 255);
 }
 
+// The depth target the frame leaves: the nearer quad's depth where both cover a pixel,
+// the farther one's where only it does, and the clear value where neither does.
+TEST(ReferenceRenderer, DepthTargetKeepsTheNearestDepthAndTheClearValueElsewhere)
+{
+    auto quad = [](float x0, float y0, float x1, float y1, float z) {
+        return std::vector<Corner>{At(x0, y0, z), At(x1, y0, z), At(x0, y1, z),
+                                   At(x1, y0, z), At(x1, y1, z), At(x0, y1, z)};
+    };
+    std::vector<Corner> vertices = quad(6, 6, 14, 14, 0.75f);
+    std::vector<Corner> nearer = quad(2, 2, 10, 10, 0.25f);
+    vertices.insert(vertices.end(), nearer.begin(), nearer.end());
+    ReferenceFrame frame = Render(vertices, {Reference::Identity()}, Size, Size);
+    ASSERT_EQ(frame.Depth.size(), (size_t)Size * Size);
+    EXPECT_EQ(frame.Depth[8 * Size + 8], 0.25f) << "where both quads cover the pixel";
+    EXPECT_EQ(frame.Depth[12 * Size + 12], 0.75f) << "where only the farther one does";
+    EXPECT_EQ(frame.Depth[0], 1.0f) << "where nothing was drawn";
+}
+
+// The vertex program's outputs for the first draw of Quorlen's first frame on 792 x 573:
+// corner (-1, 1, -1) of cube 0 times the matrix of the 16 floats of the reading (row c of
+// the constant buffer dotted with (x, y, z, 1)), and the corner's colour passed through.
+TEST(ReferenceRenderer, ShadedVerticesAreTheCornersTimesTheDrawsMatrix)
+{
+    ReferencePipeline pipeline = CubePipeline(792, 573);
+    std::vector<ReferenceDraw> draws = SceneDraws(ReferenceProgram::Quorlen, 0, 792, 573, 25);
+    std::vector<ShadedVertex> shaded;
+    ASSERT_EQ(ShadeReferenceVertices(pipeline, draws[0], &shaded), "");
+    ASSERT_EQ(shaded.size(), 36u);
+    const float corner[4] = {-1, 1, -1, 1};
+    for (int c = 0; c < 4; ++c) {
+        float expected = 0;
+        for (int k = 0; k < 4; ++k)
+            expected += draws[0].Constants[c][k] * corner[k];
+        EXPECT_FLOAT_EQ(shaded[0].Position[c], expected) << "coordinate " << c;
+    }
+    EXPECT_EQ(shaded[0].Position[3], 18.0f) << "w is the corner's view-space depth, 25 - 6 - 1";
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(shaded[0].Color[c], ReferenceCubeTable[0][3 + c]) << "colour channel " << c;
+}
+
 namespace {
 
 struct Vec3 {
