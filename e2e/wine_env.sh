@@ -63,7 +63,7 @@ wine_env_copy_prefix() {
     export WINEPREFIX=$WINE_ENV_RUN_DIR/prefix
 }
 
-# Ends this run's Wine processes (wineserver writes the registry as it ends), then prints
+# Ends this run's Wine processes, so that none writes after the look, then prints
 # every file of the copy that was written in place while it still had other links, that
 # is into the ready prefix's file; prints nothing when there is none.
 wine_env_shared_files_written() {

@@ -2,13 +2,15 @@
 # Copies a ready Wine prefix in well under a second and a few MB of disk:
 #   bash scripts/copy-wine-prefix.sh FROM TO
 # TO is made anew as hard links to FROM's files, except for the files a Wine session
-# writes, which TO gets copies of. Measured with inode numbers on Wine 8.0 (wineboot,
-# `wine reg add`, the programs on each Direct3D 11, their exit): a session changes only
-# system.reg, user.reg and userdef.reg. wineserver writes a registry file into a new file
-# and renames it over the old one, unless the file has more than one link, which it then
-# rewrites in place; with copies of their own the copy's registry files have one link,
-# so FROM's stay as they are. Every other file is only read, and a file that is to differ
-# in TO (a DLL, a marker) must be removed there before it is written, never written over.
+# writes, which TO gets copies of. Measured with inode numbers on Wine 8.0 (`wine reg add`,
+# Quorlen on DXVK, its exit and wineserver's): a session changes only system.reg,
+# user.reg and userdef.reg. wineserver writes a registry file into a new file and renames
+# it over the old one, unless the file has more than one link, which it then rewrites in
+# place (seen: the first copy's registry write changed FROM's); with copies of their own
+# the copy's registry files have one link, so FROM's stay as they are. Every other file
+# is only read (the end-to-end runs check it after each session), and a file that is to
+# differ in TO (a DLL, a marker) must be removed there before it is written, never
+# written over.
 # Where FROM and TO lie on different file systems, TO is a full copy (about 590 MB).
 set -euo pipefail
 
