@@ -49,10 +49,9 @@ else()
     #   in kernel32 calls), so the system may refuse any handler that claims to be here.
     #   A SafeSEH table would need a load configuration, which mingw-w64 10 does not have.
     add_link_options(-Wl,--no-seh)
-    # - Stack cookies, from libssp linked in statically (its start-up code takes the
-    #   guard value from ADVAPI32's CryptGenRandom).
-    add_compile_options(-fstack-protector-strong)
-    add_link_options(-fstack-protector-strong)
+    # - No stack cookies: mingw-w64 10's libssp takes its guard value from ADVAPI32's
+    #   CryptGenRandom, a DLL the programs may not import, and they copy no input into a
+    #   buffer of their own (they only poll two keys), so the cookies would guard nothing.
     # NOTE: Control Flow Guard (-mguard=cf with clang-16 and lld-16) needs the runtime's
     # __guard_check_icall_fptr and _load_config_used; mingw-w64 10 has neither, so the
     # link fails (or, with cf-nochecks, marks the image GUARD_CF without the tables).

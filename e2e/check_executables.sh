@@ -9,9 +9,9 @@
 # TERMINAL_SERVER_AWARE, NO_SEH or a SafeSEH table, GUARD_CF only with its tables;
 # relocations; no section both writable and executable; one resource only, the manifest
 # (type 24, id 1) asking for asInvoker without uiAccess; imports from KERNEL32, msvcrt,
-# USER32, GDI32, d3d11 and ADVAPI32 and no other DLL (no compiler runtime such as libgcc,
+# USER32, GDI32 and d3d11 and no other DLL (no compiler runtime such as libgcc,
 # libstdc++, winpthread, libc++ or libunwind); no TLS callbacks besides the C runtime's;
-# libssp's stack cookie check linked in. Then the rebuild identity: two fresh builds with
+# no libssp (its guard value needs ADVAPI32). Then the rebuild identity: two fresh builds with
 # PRESET from the same sources in two directories give the same bytes. Prints sizes and
 # import lists: those differ from compiler to compiler (which CRT and KERNEL32 functions
 # the start-up code and the optimiser call), so they are not checked.

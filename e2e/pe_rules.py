@@ -19,9 +19,9 @@ except ImportError:
     sys.path.append("/usr/lib/python3/dist-packages")
     import pefile
 
-# Besides the system's own DLLs, the C runtime (mingw-w64 links against msvcrt) and
-# ADVAPI32, where the stack protector's start-up code draws its random guard value.
-ALLOWED_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll", "gdi32.dll", "d3d11.dll", "advapi32.dll"}
+# The window manager's, graphics device's and Direct3D 11's DLLs, and the C runtime's
+# (mingw-w64 links against msvcrt, whose start-up code needs KERNEL32).
+ALLOWED_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll", "gdi32.dll", "d3d11.dll"}
 REQUIRED_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "d3d11.dll"}
 COMPILER_RUNTIMES = ("libgcc", "libstdc++", "libwinpthread", "libc++", "libunwind", "libssp")
 
@@ -222,12 +222,14 @@ def no_tls_callbacks_of_ours(pe):
     return Row(count <= RUNTIME_TLS_CALLBACKS, f"{count}", f"at most the C runtime's {RUNTIME_TLS_CALLBACKS}")
 
 
-def stack_protector(pe):
+def no_stack_protector(pe):
+    # mingw-w64's libssp draws its guard value from ADVAPI32, outside the allowed imports.
     # The stripped image names no function, but libssp, which the compiler's stack checks
     # call on a smashed cookie, is linked in only if some function has them; its report
     # is then among the image's constants.
     found = any(STACK_SMASHING_REPORT in section.get_data() for section in pe.sections)
-    return Row(found, "libssp linked in" if found else "no libssp", "libssp's stack cookie check linked in")
+    return Row(not found, "libssp linked in" if found else "not used: libssp's guard needs ADVAPI32",
+               "no libssp (its guard needs ADVAPI32)")
 
 
 RULES = [
@@ -245,7 +247,7 @@ RULES = [
     ("imports only the allowed DLLs", allowed_imports),
     ("no compiler runtime DLL", no_compiler_runtime),
     ("TLS callbacks only the C runtime's", no_tls_callbacks_of_ours),
-    ("stack protector", stack_protector),
+    ("stack protector", no_stack_protector),
 ]
 
 

@@ -21,7 +21,7 @@ SHOTS=$HERE/artifacts/run-command
 PROGRAM=Quorlen
 CAPTION='Quorlen (skalowanie strzałkami góra i dół)'
 COMMAND=(bash scripts/run-program.sh Quorlen)
-WINDOW_TIMEOUT=600   # a fresh HOME: the build and two new Wine prefixes come first
+WINDOW_TIMEOUT=600   # a fresh HOME: the build, a new Wine prefix and its linked copy come first
 EXIT_TIMEOUT=10      # the run prefix keeps Wine's managed windows: about 2 s to close
 SIGNAL_TIMEOUT=30    # after the signal: WM_CLOSE, the program's end, the prefix's Wine processes'
 

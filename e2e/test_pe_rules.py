@@ -23,7 +23,7 @@ from pe_rules import pefile
 GCC = "i686-w64-mingw32-gcc"
 WINDRES = "i686-w64-mingw32-windres"
 STACK_PROTECTOR = "-fstack-protector-strong"
-LINK_FLAGS = [STACK_PROTECTOR, "-mwindows", "-static", "-s", "-Wl,--no-insert-timestamp", "-Wl,--tsaware", "-Wl,--no-seh"]
+LINK_FLAGS = ["-mwindows", "-static", "-s", "-Wl,--no-insert-timestamp", "-Wl,--tsaware", "-Wl,--no-seh"]
 MANIFEST = b"""<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
   <trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">
@@ -35,8 +35,8 @@ MANIFEST = b"""<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
   </trustInfo>
 </assembly>
 """
-# Calls into every required DLL, never made: the program is only read, never run. The
-# array on the stack gets a stack cookie.
+# Calls into every required DLL, never made: the program is only read, never run. With
+# the stack protector, the array on the stack gets a stack cookie.
 PROGRAM = r"""
 #include <windows.h>
 #include <d3d11.h>
@@ -236,9 +236,11 @@ class RulesTest(unittest.TestCase):
             with self.subTest(label):
                 name = label.replace(" ", "_")
                 self.assertEqual(failing(build(self.folder, name, source, rc, libraries)), rules)
-        without = [f for f in LINK_FLAGS if f != STACK_PROTECTOR]
-        with self.subTest("no stack protector"):
-            self.assertEqual(failing(build(self.folder, "unprotected", PROGRAM, flags=without)), {"stack protector"})
+        # libssp brings ADVAPI32, where it draws its guard value.
+        with self.subTest("the stack protector"):
+            data = build(self.folder, "protected", PROGRAM, flags=LINK_FLAGS + [STACK_PROTECTOR])
+            self.assertIn("advapi32.dll", pe_rules.imported_dlls(pefile.PE(data=data)))
+            self.assertEqual(failing(data), {"imports only the allowed DLLs", "stack protector"})
 
     def test_a_safe_seh_table_stands_for_no_seh(self):
         data = build(self.folder, "safe_seh", SAFE_SEH, clang=True)

@@ -9,7 +9,10 @@
 # The ready prefix lives in ${E2E_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cube-demos}/wineprefix,
 # shared with the builds, and is made once (about 12 s); every run works on its own copy,
 # so runs cannot disturb each other. With E2E_DXVK=1 set before sourcing, the prefix is
-# wineprefix-dxvk, whose d3d11 and dxgi are DXVK's (scripts/fetch-dxvk.sh).
+# wineprefix-dxvk, whose d3d11 and dxgi are DXVK's (scripts/fetch-dxvk.sh), itself a copy
+# of wineprefix. The copies are hard links but for the registry files, which Wine rewrites
+# (scripts/copy-wine-prefix.sh); wine_env_shared_files_written checks that no run wrote
+# into a file it shares.
 # The sourcing shell's EXIT trap is taken over; a subshell per program keeps them apart.
 
 E2E_CACHE=${E2E_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cube-demos}
@@ -51,11 +54,22 @@ wine_env_ensure_base_prefix() {
     bash "$(dirname "${BASH_SOURCE[0]}")/../scripts/make-wine-prefix.sh" "${E2E_PREFIX_OPTIONS[@]}" "$E2E_BASE_PREFIX"
 }
 
-# A private copy of the ready prefix; cp -a of it takes well under a second.
+# A private copy of the ready prefix, in hard links but for the files Wine writes.
 wine_env_copy_prefix() {
     WINE_ENV_RUN_DIR=$(mktemp -d "${TMPDIR:-/tmp}/cube-demos-e2e.XXXXXX") || return 1
-    cp -a "$E2E_BASE_PREFIX" "$WINE_ENV_RUN_DIR/prefix" || return 1
+    bash "$(dirname "${BASH_SOURCE[0]}")/../scripts/copy-wine-prefix.sh" "$E2E_BASE_PREFIX" "$WINE_ENV_RUN_DIR/prefix" || return 1
+    # Files changed after this one were written during the run.
+    : >"$WINE_ENV_RUN_DIR/copied"
     export WINEPREFIX=$WINE_ENV_RUN_DIR/prefix
+}
+
+# Ends this run's Wine processes, so that none writes after the look, then prints
+# every file of the copy that was written in place while it still had other links, that
+# is into the ready prefix's file; prints nothing when there is none.
+wine_env_shared_files_written() {
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+    find "$WINEPREFIX" -type f -links +1 -newer "$WINE_ENV_RUN_DIR/copied" -printf '%P\n'
 }
 
 # Xvfb chooses a free display itself and reports its number through -displayfd.

@@ -1,30 +1,49 @@
 #!/usr/bin/env bash
 # Makes a Wine prefix once, for the shader compile tool, the tests and the programs' runs:
-#   bash scripts/make-wine-prefix.sh [--unmanaged] [--dxvk] DIR
+#   bash scripts/make-wine-prefix.sh [--unmanaged] [--dxvk] [--full FULL] DIR
 # --unmanaged: Wine draws the windows' frames itself instead of leaving them to a window
 # manager; with no window manager (a virtual display) managed windows take about 2 s to
 # close.
 # --dxvk: Direct3D 11 and DXGI are DXVK's (scripts/fetch-dxvk.sh) instead of Wine's own.
+# The unmanaged kind without DXVK is a full prefix (wineboot, about 590 MB). Every other
+# kind is a copy of the full prefix FULL (default: wineprefix beside DIR), made first if
+# need be, in hard links but for the files that differ or that Wine writes
+# (scripts/copy-wine-prefix.sh): a few MB.
 # A marker in DIR records the Wine version and the kind of prefix (with DXVK's version);
 # with the same ones the prefix is reused at once. A lock beside DIR makes parallel builds, in one tree
 # or in several, wait for the one that creates it instead of racing it.
 set -euo pipefail
 
+usage='usage: bash scripts/make-wine-prefix.sh [--unmanaged] [--dxvk] [--full FULL] DIR'
+here=$(dirname "${BASH_SOURCE[0]}")
 frames=managed
 dxvk=
+full=
 while [ $# -gt 1 ]; do
   case "$1" in
     --unmanaged) frames=unmanaged ;;
     --dxvk) dxvk=yes ;;
+    --full) full=$2; shift ;;
     *) break ;;
   esac
   shift
 done
-prefix=${1:?usage: bash scripts/make-wine-prefix.sh [--unmanaged] [--dxvk] DIR}
-case "$prefix" in
-  /*) ;;
-  *) echo "make-wine-prefix.sh: $prefix is not an absolute path (Wine needs one)" >&2; exit 2 ;;
-esac
+prefix=${1:?$usage}
+full=${full:-$(dirname "$prefix")/wineprefix}
+for dir in "$prefix" "$full"; do
+  case "$dir" in
+    /*) ;;
+    *) echo "make-wine-prefix.sh: $dir is not an absolute path (Wine needs one)" >&2; exit 2 ;;
+  esac
+done
+linked=
+if [ "$frames" != unmanaged ] || [ -n "$dxvk" ]; then
+  linked=yes
+  if [ "$(readlink -m "$prefix")" = "$(readlink -m "$full")" ]; then
+    echo "make-wine-prefix.sh: $prefix is the full prefix's place, and holds only the unmanaged kind without DXVK" >&2
+    exit 2
+  fi
+fi
 if ! version=$(wine --version 2>/dev/null); then
   echo "wine not found: install wine and wine32:i386 (bash scripts/install-deps.sh, as root)" >&2
   exit 1
@@ -37,6 +56,8 @@ if [ -n "$dxvk" ]; then
   fi
   kind="$frames, DXVK $(cat "$dxvk_dir/version")"
 fi
+# A prefix of the former kind, a full one, is made again as a linked copy.
+[ -z "$linked" ] || kind="$kind, linked to the full prefix"
 marker=$prefix/.cube-demos-ready
 # The end-to-end scripts made unmanaged prefixes the same way before the builds shared
 # theirs, and marked them with the Wine version alone: either marker will do.
@@ -53,26 +74,41 @@ if [ "$kind" = unmanaged ] && [ -f "$e2e_marker" ] && [ "$(cat "$e2e_marker")" =
   exit 0
 fi
 
-echo "Creating the Wine prefix $prefix ($version, $kind), once: about 15 s" >&2
-rm -rf "$prefix"
 export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# No display: the prefix needs none, and a "configuration is being updated" box would
-# only get in the way.
-if ! output=$(env -u DISPLAY wineboot -i 2>&1); then
-  echo "$output" | tail -n 20 >&2
-  echo "make-wine-prefix.sh: wineboot -i failed for $prefix" >&2
-  exit 1
-fi
-if [ "$frames" = unmanaged ] &&
-  ! env -u DISPLAY wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1; then
-  echo "make-wine-prefix.sh: cannot switch off managed windows in $prefix" >&2
-  exit 1
+if [ -n "$linked" ]; then
+  bash "$here/make-wine-prefix.sh" --unmanaged "$full"
+  echo "Making the Wine prefix $prefix ($version, $kind $full), once: a few seconds" >&2
+  bash "$here/copy-wine-prefix.sh" "$full" "$prefix"
+  if [ "$frames" = managed ] &&
+    ! env -u DISPLAY wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d Y /f >/dev/null 2>&1; then
+    echo "make-wine-prefix.sh: cannot switch on managed windows in $prefix" >&2
+    exit 1
+  fi
+else
+  echo "Creating the Wine prefix $prefix ($version, $kind), once: about 15 s" >&2
+  rm -rf "$prefix"
+  # No display: the prefix needs none, and a "configuration is being updated" box would
+  # only get in the way.
+  if ! output=$(env -u DISPLAY wineboot -i 2>&1); then
+    echo "$output" | tail -n 20 >&2
+    echo "make-wine-prefix.sh: wineboot -i failed for $prefix" >&2
+    exit 1
+  fi
+  if ! env -u DISPLAY wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1; then
+    echo "make-wine-prefix.sh: cannot switch off managed windows in $prefix" >&2
+    exit 1
+  fi
 fi
 if [ -n "$dxvk" ]; then
   # DXVK's DLLs in place of Wine's own, loaded as native. Through XRandR, Wine reads a
   # virtual display's mode as 0 Hz, and DXVK's Present divides by the rate.
+  # Wine's own are links to the full prefix's files: removed, not written over. DXVK's
+  # are only read, so they may be links to the fetched ones.
   system32=$prefix/drive_c/windows/system32
-  cp "$dxvk_dir/d3d11.dll" "$dxvk_dir/dxgi.dll" "$system32/"
+  for dll in d3d11.dll dxgi.dll; do
+    rm -f "$system32/$dll"
+    cp -l "$dxvk_dir/$dll" "$system32/$dll" 2>/dev/null || cp "$dxvk_dir/$dll" "$system32/$dll"
+  done
   for setting in 'DllOverrides|d3d11|native' 'DllOverrides|dxgi|native' 'X11 Driver|UseXRandR|N'; do
     IFS='|' read -r key name value <<<"$setting"
     if ! env -u DISPLAY wine reg add "HKCU\\Software\\Wine\\$key" /v "$name" /d "$value" /f >/dev/null 2>&1; then

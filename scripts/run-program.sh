@@ -113,8 +113,10 @@ case "$d3d" in
     export DXVK_LOG_PATH=${DXVK_LOG_PATH:-none}  # its log on the terminal only
     ;;
 esac
-export WINEPREFIX=${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/cube-demos/$run_prefix}
-bash scripts/make-wine-prefix.sh "${prefix_options[@]}" "$WINEPREFIX"
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/cube-demos
+export WINEPREFIX=${WINEPREFIX:-$cache/$run_prefix}
+# A copy of the full prefix in hard links, but for what differs: a few MB.
+bash scripts/make-wine-prefix.sh "${prefix_options[@]}" --full "$cache/wineprefix" "$WINEPREFIX"
 export WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 
 CLOSE_TIMEOUT=10  # seconds for the program to end after WM_CLOSE, and for its prefix to empty

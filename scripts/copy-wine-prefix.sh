@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Copies a ready Wine prefix in well under a second and a few MB of disk:
+#   bash scripts/copy-wine-prefix.sh FROM TO
+# TO is made anew as hard links to FROM's files, except for the files a Wine session
+# writes, which TO gets copies of. Measured with inode numbers on Wine 8.0 (`wine reg add`,
+# Quorlen on DXVK, its exit and wineserver's): a session changes only system.reg,
+# user.reg and userdef.reg. wineserver writes a registry file into a new file and renames
+# it over the old one, unless the file has more than one link, which it then rewrites in
+# place (seen: the first copy's registry write changed FROM's); with copies of their own
+# the copy's registry files have one link, so FROM's stay as they are. Every other file
+# is only read (the end-to-end runs check it after each session), and a file that is to
+# differ in TO (a DLL, a marker) must be removed there before it is written, never
+# written over.
+# Where FROM and TO lie on different file systems, TO is a full copy (about 590 MB).
+set -euo pipefail
+
+from=${1:?usage: bash scripts/copy-wine-prefix.sh FROM TO}
+to=${2:?usage: bash scripts/copy-wine-prefix.sh FROM TO}
+# Wine rewrites these (the registry) or may (the time of the last prefix update).
+own_files=(system.reg user.reg userdef.reg .update-timestamp)
+# What make-wine-prefix.sh leaves in a prefix it made: TO has its own, if any.
+markers=(.cube-demos-ready .e2e-ready)
+
+# make-wine-prefix.sh makes FROM under an exclusive lock beside it: the copy waits for it.
+exec 8>>"$from.lock"
+flock -s 8
+rm -rf "$to"
+mkdir -p "$(dirname "$to")"
+if ! cp -al "$from" "$to" 2>/dev/null; then
+  echo "copy-wine-prefix.sh: cannot hard-link $from into $to (another file system?): a full copy instead" >&2
+  rm -rf "$to"
+  cp -a "$from" "$to"
+  exit 0
+fi
+for name in "${markers[@]}"; do
+  rm -f "$to/$name"
+done
+for name in "${own_files[@]}"; do
+  if [ -e "$from/$name" ]; then
+    rm -f "$to/$name"
+    cp -p "$from/$name" "$to/$name"
+  fi
+done
