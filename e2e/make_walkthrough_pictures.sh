@@ -3,7 +3,9 @@
 # drawing and no3d sessions on Wine's own Direct3D (OpenGL back end), whose screenshots are
 # copied into docs/. Each picture's marker in the reading is rewritten to what the new one
 # shows (the tick by the run's own reference match, the client area, the box's size), and
-# printed; docs/check_excerpts.py holds each picture against its marker.
+# printed; docs/check_excerpts.py holds each picture against its marker. The pictures of the
+# pipeline's stages show the new screenshot beside its reference frame: they are remade with
+# its tick, in their markers and in the README's command.
 #
 #   e2e/make_walkthrough_pictures.sh
 #
@@ -27,3 +29,12 @@ cp "$SESSIONS/Quorlen-drawing/first.png" "$ROOT/docs/walkthrough-quorlen-drawing
 echo "the pictures are in docs/; their markers, now in docs/walkthrough.md:"
 python3 "$ROOT/docs/picture_markers.py" markers "$SESSIONS/Quorlen-drawing/log" "$SESSIONS/Quorlen-no3d/log" \
     "$ROOT/docs/walkthrough.md"
+
+# The stage pictures' command names the screenshot's tick: take the new one, remake them.
+tick=$(sed -n 's/^<!-- screenshot: walkthrough-quorlen-drawing\.png .*shows: Quorlen tick \([0-9]*\) .*/\1/p' \
+    "$ROOT/docs/walkthrough.md")
+[ -n "$tick" ] || { echo "make_walkthrough_pictures.sh: no tick in the drawing's marker" >&2; exit 1; }
+sed -i "s/--screenshot-ticks [0-9]* /--screenshot-ticks $tick /" "$ROOT/docs/walkthrough.md" "$ROOT/README.md"
+read -r -a stage_command < <(sed -n 's/^<!-- stage: [^|]* | made by: \(.*\) -->$/\1/p' "$ROOT/docs/walkthrough.md" | head -n 1)
+echo "the stage pictures, beside the screenshot of tick $tick:"
+(cd "$ROOT" && "${stage_command[@]}")
