@@ -428,12 +428,21 @@ check_signal_in_build() {
     took=$(since "$signalled")
     if kill -0 "$PID" 2>/dev/null; then
         problems+=("the command still runs $BUILD_SIGNAL_TIMEOUT s after the signal")
+        # Whether it goes on to start the program, then it is ended.
         deadline=$(deadline_in "$WINDOW_TIMEOUT")
-        while kill -0 "$PID" 2>/dev/null && before "$deadline"; do
+        until ! kill -0 "$PID" 2>/dev/null || grep -q '^Starting' "$log" || ! before "$deadline"; do
             sleep 0.2
         done
-        took="$took+ (in all $(since "$signalled"))"
-        kill -0 "$PID" 2>/dev/null && kill -KILL "$PID"
+        sleep 2
+        took="$took+"
+        if kill -0 "$PID" 2>/dev/null; then
+            kill -TERM "$PID"
+            deadline=$(deadline_in "$SIGNAL_TIMEOUT")
+            while kill -0 "$PID" 2>/dev/null && before "$deadline"; do
+                sleep 0.2
+            done
+            kill -0 "$PID" 2>/dev/null && kill -KILL "$PID"
+        fi
     fi
     wait "$PID"
     rc=$?
