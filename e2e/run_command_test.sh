@@ -319,8 +319,11 @@ check_signal() {
             # A trap of its own keeps the wrapper alive to write the command's status.
             printf '%s\n' "trap true INT" "${COMMAND[*]} 2>&1 | tee \"\$1\"" \
                 'echo "${PIPESTATUS[0]}" >"$2"' >"$WORK/piped.sh"
-            as_new_user "$DISPLAY" env WINEDEBUG=-all,trace+msg \
-                script -qfec "bash $WORK/piped.sh $log $WORK/piped-status" /dev/null <"$WORK/keyboard" >/dev/null 2>&1 &
+            # This shell starts it in the background with SIGINT ignored, which the reader
+            # would keep: the wrapper starts with it restored, as a terminal's shell does.
+            as_new_user "$DISPLAY" env WINEDEBUG=-all,trace+msg script -qfec \
+                "env --default-signal=INT bash $WORK/piped.sh $log $WORK/piped-status" /dev/null \
+                <"$WORK/keyboard" >/dev/null 2>&1 &
             PID=$!
             exec 7>"$WORK/keyboard"
             ;;

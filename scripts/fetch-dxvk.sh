@@ -12,6 +12,24 @@
 # the network. DXVK_APT_URI=URI names another archive (a mirror, or a test of the
 # failure).
 set -euo pipefail
+# The header above is the usage; an argument it does not name is refused before
+# anything is done.
+for argument in "$@"; do
+  case "$argument" in
+    -h | --help)
+      sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
+      exit 0
+      ;;
+    -*)
+      echo "fetch-dxvk.sh: unknown option '$argument' (--help shows the usage)" >&2
+      exit 2
+      ;;
+  esac
+done
+if [ $# -gt 0 ]; then
+  echo "fetch-dxvk.sh: it takes no arguments (--help shows the usage): $*" >&2
+  exit 2
+fi
 
 suite=trixie   # the first Debian release with DXVK
 package=dxvk-wine32:i386

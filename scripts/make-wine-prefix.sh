@@ -10,17 +10,23 @@
 # or in several, wait for the one that creates it instead of racing it.
 set -euo pipefail
 
+usage="usage: bash scripts/make-wine-prefix.sh [--unmanaged] [--dxvk] DIR"
 frames=managed
 dxvk=
-while [ $# -gt 1 ]; do
-  case "$1" in
+prefix=
+for argument in "$@"; do
+  case "$argument" in
+    -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
     --unmanaged) frames=unmanaged ;;
     --dxvk) dxvk=yes ;;
-    *) break ;;
+    -*) echo "make-wine-prefix.sh: unknown option '$argument'; $usage" >&2; exit 2 ;;
+    *)
+      [ -z "$prefix" ] || { echo "make-wine-prefix.sh: one DIR only ('$prefix' and '$argument'); $usage" >&2; exit 2; }
+      prefix=$argument
+      ;;
   esac
-  shift
 done
-prefix=${1:?usage: bash scripts/make-wine-prefix.sh [--unmanaged] [--dxvk] DIR}
+[ -n "$prefix" ] || { echo "make-wine-prefix.sh: no DIR; $usage" >&2; exit 2; }
 case "$prefix" in
   /*) ;;
   *) echo "make-wine-prefix.sh: $prefix is not an absolute path (Wine needs one)" >&2; exit 2 ;;
