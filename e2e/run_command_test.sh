@@ -365,8 +365,9 @@ check_signal() {
         calc -v t="$took" 'BEGIN { exit !(t < 10) }' ||
             problems+=("it took $took s, as long as the kill after an unanswered WM_CLOSE")
     else
-        # What Wine's message trace shows after the command's own word that it closes the window.
-        if ! sed -n '/closing .* window (WM_CLOSE)/,$p' "$log" | grep -q 'msg 10 (WM_CLOSE)'; then
+        # What Wine's message trace shows after the command's own word that it closes the
+        # window: WM_CLOSE posted (msg 10), or sent by DefWindowProc on SC_CLOSE (msg=WM_CLOSE).
+        if ! sed -n '/closing .* window (WM_CLOSE)/,$p' "$log" | grep -qE 'msg 10 \(WM_CLOSE\)|msg=WM_CLOSE'; then
             problems+=("no WM_CLOSE in Wine's message trace after the command's \"closing\" line")
         fi
         grep -qF "$PROGRAM ended with exit code 0" "$log" || problems+=("no \"$PROGRAM ended with exit code 0\"")

@@ -95,7 +95,8 @@ wait_for_child() {
   wait -n -p ended "$child" "$timer"
   status=$?
   [ "$ended" != "$timer" ] || return 1
-  kill "$timer" 2>/dev/null
+  # SIGKILL: in the signal handler the timer has inherited SIGTERM and SIGINT as ignored.
+  kill -KILL "$timer" 2>/dev/null
   wait "$timer" 2>/dev/null
   CHILD_STATUS=$status
 }
