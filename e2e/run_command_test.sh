@@ -398,7 +398,7 @@ clone_processes() {
     for cmdline in /proc/[0-9]*/cmdline; do
         pid=${cmdline#/proc/}
         pid=${pid%/cmdline}
-        [ "$pid" != $$ ] && [ "$pid" != "$BASHPID" ] || continue
+        if [ "$pid" = $$ ] || [ "$pid" = "$BASHPID" ]; then continue; fi
         line=$(tr '\0' ' ' 2>/dev/null <"$cmdline")
         [[ "$line" == *"$CLONE/"* && "$line" != grep* ]] || continue
         echo "$pid ${line:0:120}"

@@ -89,7 +89,7 @@ say() { echo "run-program.sh: $*" >&2 || true; }
 # exit code in CHILD_STATUS. Bash keeps an ended child's status until it is waited for, so
 # this never asks about a PID that has been reaped and given to another process since.
 wait_for_child() {
-  local child=$1 timer ended= status
+  local child=$1 timer ended='' status
   sleep "$2" &
   timer=$!
   wait -n -p ended "$child" "$timer"
