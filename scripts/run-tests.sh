@@ -187,7 +187,7 @@ step_index() {
 }
 
 # select_step INDEX: marks the step to run, and before it every step it needs.
-declare -A SELECTED
+declare -A SELECTED=()
 select_step() {
   local name function needs need
   IFS='|' read -r name function needs <<<"${STEPS[$1]}"
