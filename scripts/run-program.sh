@@ -117,7 +117,7 @@ run_step() {
 }
 
 end_step() {
-  say "stopping the build..."
+  say "stopping the preparation (the build, or the Wine prefix being made)..."
   kill -TERM -- "-$step_pid" 2>/dev/null
   if ! wait_for_child "$step_pid" "$CLOSE_TIMEOUT" && still_running "$step_pid"; then
     kill -KILL -- "-$step_pid" 2>/dev/null
