@@ -145,6 +145,39 @@ class CommandLines(unittest.TestCase):
                 self.assertEqual(code, 1, f"{arguments}: exit code {code}; stderr: {err}")
                 self.assertIn("DISPLAY is not set", err)
 
+    def test_run_command_asks_only_for_what_running_needs(self):
+        # A test package missing (valgrind, as dpkg-query reports it here), and the
+        # installers replaced by stand-ins that leave a mark: the run command goes on to
+        # the display, installing nothing, while the test command's check names it.
+        shims = os.path.join(self.work, "shims")
+        marks = os.path.join(self.work, "marks")
+        os.makedirs(shims, exist_ok=True)
+        for name, body in {
+            "dpkg-query": 'for a in "$@"; do [ "$a" = valgrind ] && { echo "unknown ok not-installed"; exit 0; }; done\n'
+                          'exec /usr/bin/dpkg-query "$@"\n',
+            "apt-get": f'echo "apt-get $*" >>"{marks}"; exit 99\n',
+            "dpkg": f'echo "dpkg $*" >>"{marks}"; exit 99\n',
+        }.items():
+            with open(os.path.join(shims, name), "w") as shim:
+                shim.write("#!/bin/sh\n" + body)
+            os.chmod(os.path.join(shims, name), 0o755)
+        saved_path = os.environ["PATH"]
+        os.environ["PATH"] = shims + os.pathsep + saved_path
+        try:
+            code, out, err, _ = self.run_command("scripts/run-program.sh", ["Quorlen"])
+            if os.path.exists(marks):
+                with open(marks) as installed:
+                    self.fail(f"the run command went to install: {installed.read()}")
+            if code == 1 and "Not installed" in err:
+                self.skipTest(f"the run command's own packages are not installed: {err}")
+            self.assertEqual(code, 1, err)
+            self.assertIn("DISPLAY is not set", err)
+            code, out, err, _ = self.run_command("scripts/install-deps.sh", ["--check"])
+            self.assertEqual(code, 1, err)
+            self.assertIn("valgrind", err)
+        finally:
+            os.environ["PATH"] = saved_path
+
     def test_steps_are_listed_by_number_and_name(self):
         code, out, err, _ = self.run_command("scripts/run-tests.sh", ["--list"])
         self.assertEqual(code, 0, err)
