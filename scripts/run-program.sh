@@ -152,7 +152,27 @@ close_program() {
   say "$program ended with exit code $CHILD_STATUS"
   # Wine's own processes of the prefix (wineserver, services) end a few seconds after the
   # last program; they are waited for, unless another program still runs in the prefix.
-  timeout "$CLOSE_TIMEOUT" wineserver -w 2>/dev/null
+  if ! other_program_in_prefix; then
+    timeout "$CLOSE_TIMEOUT" wineserver -w 2>/dev/null
+  fi
+}
+
+# Whether a Windows program runs in this prefix, Wine's own (in C:\windows) aside: another
+# run command's, for instance. Wine shows a program's command line as its process's.
+other_program_in_prefix() {
+  local environ process command
+  for environ in /proc/[0-9]*/environ; do
+    process=${environ#/proc/}
+    process=${process%/environ}
+    IFS= read -r -d '' command <"/proc/$process/cmdline" 2>/dev/null || continue
+    case "$command" in
+      'C:\windows\'* | 'c:\windows\'*) continue ;;
+      *.exe* | *.EXE*) ;;
+      *) continue ;;
+    esac
+    grep -qzxF "WINEPREFIX=$WINEPREFIX" "$environ" 2>/dev/null && return 0
+  done
+  return 1
 }
 
 # On Ctrl+C, SIGTERM or a closed terminal: during the preparation its step is ended; once
