@@ -12,6 +12,24 @@
 # stand-in's first entries in its tables). The same paint with glm's matrices is
 # counted for comparison. Exits non-zero when a paint is over its budget.
 set -euo pipefail
+# The header above is the usage; an argument it does not name is refused before
+# anything is done.
+for argument in "$@"; do
+    case "$argument" in
+        -h | --help)
+            sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
+            exit 0
+            ;;
+        -*)
+            echo "count_instructions.sh: unknown option '$argument' (--help shows the usage)" >&2
+            exit 2
+            ;;
+    esac
+done
+if [ $# -gt 1 ]; then
+    echo "count_instructions.sh: it takes at most 1 argument (--help shows the usage): $*" >&2
+    exit 2
+fi
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(dirname "$HERE")
 LOOPS=${1:-$ROOT/build/bench}/bench

@@ -11,6 +11,24 @@
 # prefix of their own (build/win32/wineprefix-bench). A missed target is reported, not
 # failed: timings on a shared machine vary. Exits non-zero when a build or a run fails.
 set -uo pipefail
+# The header above is the usage; an argument it does not name is refused before
+# anything is done.
+for argument in "$@"; do
+    case "$argument" in
+        -h | --help)
+            sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
+            exit 0
+            ;;
+        -*)
+            echo "product_timing.sh: unknown option '$argument' (--help shows the usage)" >&2
+            exit 2
+            ;;
+    esac
+done
+if [ $# -gt 1 ]; then
+    echo "product_timing.sh: it takes at most 1 argument (--help shows the usage): $*" >&2
+    exit 2
+fi
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(dirname "$HERE")
 REPETITIONS=${1:-31}

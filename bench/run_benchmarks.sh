@@ -14,6 +14,21 @@
 # Exits non-zero when a step fails or a paint is over its instruction budget; timings on
 # a shared machine vary, so a missed time ratio is reported and does not fail the run.
 set -uo pipefail
+# The header above is the usage; an argument it does not name is refused before
+# anything is done.
+for argument in "$@"; do
+    case "$argument" in
+        -h | --help)
+            sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
+            exit 0
+            ;;
+        --benchmark_*) ;;
+        -*)
+            echo "run_benchmarks.sh: unknown option '$argument' (--help shows the usage)" >&2
+            exit 2
+            ;;
+    esac
+done
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(dirname "$HERE")
 BUILD=$ROOT/build/bench

@@ -18,6 +18,24 @@
 # threads all run in the process. Resident memory is VmRSS from /proc/PID/status. The
 # window starts WARM_UP seconds after the first present, so that start-up is not in it.
 set -u
+# The header above is the usage; an argument it does not name is refused before
+# anything is done.
+for argument in "$@"; do
+    case "$argument" in
+        -h | --help)
+            sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
+            exit 0
+            ;;
+        -*)
+            echo "wine_paint_rate.sh: unknown option '$argument' (--help shows the usage)" >&2
+            exit 2
+            ;;
+    esac
+done
+if [ $# -gt 1 ]; then
+    echo "wine_paint_rate.sh: it takes at most 1 argument (--help shows the usage): $*" >&2
+    exit 2
+fi
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(dirname "$HERE")
 EXE_DIR=$(cd "${1:-$ROOT/build/win32}" 2>/dev/null && pwd) || {

@@ -4,6 +4,7 @@
 #   e2e/check_executables.sh [BUILD_DIR [PRESET]]  (default: build/win32, and the preset
 #                                                    named as BUILD_DIR's last folder)
 #
+# With the default folder the two programs are built first; another folder's must be there.
 # For Vestrel.exe and Quorlen.exe in BUILD_DIR, the rules of e2e/pe_rules.py, read with
 # pefile and printed as a table: PE32 for i386, GUI subsystem; DYNAMIC_BASE, NX_COMPAT,
 # TERMINAL_SERVER_AWARE, NO_SEH or a SafeSEH table, GUARD_CF only with its tables;
@@ -18,11 +19,41 @@
 # E2E_SKIP_REBUILD=1 leaves out the two builds.
 
 set -u
+# The header above is the usage; an argument it does not name is refused before
+# anything is done.
+for argument in "$@"; do
+    case "$argument" in
+        -h | --help)
+            sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
+            exit 0
+            ;;
+        -*)
+            echo "check_executables.sh: unknown option '$argument' (--help shows the usage)" >&2
+            exit 2
+            ;;
+    esac
+done
+if [ $# -gt 2 ]; then
+    echo "check_executables.sh: it takes at most 2 arguments (--help shows the usage): $*" >&2
+    exit 2
+fi
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(dirname "$HERE")
 BUILD_DIR=${1:-$ROOT/build/win32}
 PRESET=${2:-$(basename "$BUILD_DIR")}
 PROGRAMS=(Vestrel Quorlen)
+
+# The default folder's programs are built here first, as the end-to-end runs build theirs;
+# another folder's are checked as they are.
+if [ -z "${1:-}" ]; then
+    echo "building ${PROGRAMS[*]} (cmake --build --preset win32)"
+    if ! output=$(cd "$ROOT" && { [ -f build/win32/CMakeCache.txt ] || cmake --preset win32; } &&
+        cmake --build --preset win32 --target "${PROGRAMS[@]}" -j "${JOBS:-$(nproc)}" 2>&1); then
+        echo "$output" | tail -n 20
+        echo "check_executables.sh: the build failed: cmake --preset win32 && cmake --build --preset win32" >&2
+        exit 1
+    fi
+fi
 
 PASSED=0
 FAILED=0
@@ -67,7 +98,7 @@ for program in "${PROGRAMS[@]}"; do
         echo "== $program.exe: $(stat -c %s "$BUILD_DIR/$program.exe") bytes"
         executables+=("$BUILD_DIR/$program.exe")
     else
-        fail "$BUILD_DIR/$program.exe does not exist"
+        fail "$BUILD_DIR/$program.exe does not exist: build it first (cmake --preset $PRESET && cmake --build --preset $PRESET)"
     fi
 done
 if [ ${#executables[@]} -gt 0 ]; then

@@ -7,11 +7,17 @@
 # pipeline's stages show the new screenshot beside its reference frame: they are remade with
 # its tick, in their markers and in the README's command.
 #
-#   e2e/make_walkthrough_pictures.sh
+#   bash e2e/make_walkthrough_pictures.sh
 #
 # Exits non-zero when the sessions fail (nothing is copied then).
 
 set -u
+for argument in "$@"; do
+    case "$argument" in
+        -h | --help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+        *) echo "make_walkthrough_pictures.sh: unknown argument '$argument'; usage: bash e2e/make_walkthrough_pictures.sh" >&2; exit 2 ;;
+    esac
+done
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(dirname "$HERE")
 SESSIONS=$HERE/artifacts/win32

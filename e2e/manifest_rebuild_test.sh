@@ -9,6 +9,24 @@
 # manifest back out of Vestrel.exe and Quorlen.exe.
 
 set -u
+# The header above is the usage; an argument it does not name is refused before
+# anything is done.
+for argument in "$@"; do
+    case "$argument" in
+        -h | --help)
+            sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
+            exit 0
+            ;;
+        -*)
+            echo "manifest_rebuild_test.sh: unknown option '$argument' (--help shows the usage)" >&2
+            exit 2
+            ;;
+    esac
+done
+if [ $# -gt 0 ]; then
+    echo "manifest_rebuild_test.sh: it takes no arguments (--help shows the usage): $*" >&2
+    exit 2
+fi
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(dirname "$HERE")
 PROGRAMS=(Vestrel Quorlen)

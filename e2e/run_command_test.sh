@@ -12,9 +12,27 @@
 # WM_CLOSE (Wine's message trace) and ended with 0, the window gone, no Wine process of
 # the run prefix left. Run as root, the build, window and Alt+F4 once more as a throwaway
 # unprivileged user with a fresh HOME and a clone of its own (then removed).
+# The ways out at their edges: SIGTERM and SIGINT during the build (143 and 130 within
+# seconds, no build process left, the program never started); Ctrl+C with the output piped
+# through a reader that the same Ctrl+C ends, and Ctrl+C twice (130, the program closed by
+# WM_CLOSE, nothing of the prefix left); two run commands of the program at once, Ctrl+C
+# to one (the other keeps drawing and ends with 0 on Alt+F4); a display that takes the
+# connection and never answers (exit 1 within seconds, with a message).
+# Every case prints its exit code and how long the command took.
 # Logs and screenshots go to e2e/artifacts/run-command/.
 
 set -u
+case "${1:-}" in
+    -h | --help)
+        sed -n '2,/^$/s/^# \{0,1\}//p' "$0"
+        exit 0
+        ;;
+    '') ;;
+    *)
+        echo "run_command_test.sh: unknown argument '$1' (it takes none; --help shows what it does)" >&2
+        exit 2
+        ;;
+esac
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(dirname "$HERE")
 SHOTS=$HERE/artifacts/run-command
@@ -24,6 +42,8 @@ COMMAND=(bash scripts/run-program.sh Quorlen)
 WINDOW_TIMEOUT=600   # a fresh HOME: the build, a new Wine prefix and its linked copy come first
 EXIT_TIMEOUT=10      # the run prefix keeps Wine's managed windows: about 2 s to close
 SIGNAL_TIMEOUT=30    # after the signal: WM_CLOSE, the program's end, the prefix's Wine processes'
+BUILD_SIGNAL_TIMEOUT=10  # after a signal during the build: the build's processes end at once
+REFUSE_TIMEOUT=30    # a refusal must come within seconds; this bounds a command that hangs
 
 # shellcheck source=e2e/window_tools.sh
 source "$HERE/window_tools.sh"
@@ -112,20 +132,64 @@ unused_display() {
 
 # refused NAME DISPLAY EXPECTED_TEXT: the command fails, says EXPECTED_TEXT, builds nothing.
 refused() {
-    local name=$1 display=$2 expected=$3 output rc
-    output=$(as_new_user "$display" "${COMMAND[@]}" 2>&1)
+    local name=$1 display=$2 expected=$3 output rc started took
+    started=$(now)
+    output=$(as_new_user "$display" timeout -k 5 "$REFUSE_TIMEOUT" "${COMMAND[@]}" 2>&1)
     rc=$?
+    took=$(since "$started")
     echo "$output" | sed 's/^/  | /'
     local problems=()
     [ "$rc" -ne 0 ] || problems+=("exit code 0")
+    [ "$rc" -ne 124 ] || problems+=("still running after $REFUSE_TIMEOUT s (ended by timeout)")
     grep -qF "$expected" <<<"$output" || problems+=("no \"$expected\" in the output")
     [ ! -e "$CLONE/build" ] || problems+=("build/ was made")
     if [ ${#problems[@]} -eq 0 ]; then
-        pass "$name: exit code $rc, \"$expected\", nothing built"
+        pass "$name: exit code $rc in $took s, \"$expected\", nothing built"
     else
-        fail "$name: $(printf '%s; ' "${problems[@]}" | sed 's/; $//')"
+        fail "$name: $(printf '%s; ' "${problems[@]}" | sed 's/; $//') (exit code $rc in $took s)"
     fi
     rm -rf "$CLONE/build"
+}
+
+# A display that takes the connection and never answers: a listener on its TCP port; sets
+# SILENT_DISPLAY and SILENT_PID.
+silent_display() {
+    local n port
+    for n in $(seq 79 199); do
+        port=$((6000 + n))
+        python3 -c '
+import socket, sys, time
+listener = socket.socket()
+try:
+    listener.bind(("127.0.0.1", int(sys.argv[1])))
+except OSError:
+    sys.exit(1)
+listener.listen()
+print("listening", flush=True)
+connections = []
+while True:
+    connections.append(listener.accept()[0])
+' "$port" >"$WORK/listener-$n" 2>/dev/null &
+        SILENT_PID=$!
+        for _ in $(seq 50); do
+            [ -s "$WORK/listener-$n" ] && { SILENT_DISPLAY=127.0.0.1:$n; return 0; }
+            kill -0 "$SILENT_PID" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill "$SILENT_PID" 2>/dev/null
+        wait "$SILENT_PID" 2>/dev/null
+    done
+    return 1
+}
+
+check_silent_display() {
+    if ! silent_display; then
+        fail "cannot listen on any display port between 6079 and 6199"
+        return
+    fi
+    refused "DISPLAY=$SILENT_DISPLAY, which takes the connection and never answers" "$SILENT_DISPLAY" "does not answer"
+    kill "$SILENT_PID" 2>/dev/null
+    wait "$SILENT_PID" 2>/dev/null
 }
 
 check_help() {
@@ -227,66 +291,258 @@ prefix_processes() {
     done
 }
 
-# check_signal INT|TERM|Ctrl+C EXIT_CODE: the command, sent the signal once the window is
-# there, closes the window through WM_CLOSE, waits for the program and its prefix, and ends
-# with EXIT_CODE. INT and TERM go to the command's process; it starts in the background of
-# this non-interactive shell, which starts it with SIGINT ignored, so it must restore it to
-# be reached. Ctrl+C is typed on a terminal of its own (script), whose foreground process
-# group gets SIGINT: Wine must not be in it, or its own handler ends the program instead.
+# check_signal HOW EXIT_CODE: the command, sent a signal once the window is there, closes
+# the window through WM_CLOSE, waits for the program and its prefix, and ends with
+# EXIT_CODE. HOW is INT or TERM, sent to the command's process (it starts in the background
+# of this non-interactive shell, which starts it with SIGINT ignored, so it must restore it
+# to be reached); or Ctrl+C, typed on a terminal of its own (script), whose foreground
+# process group gets SIGINT: Wine must not be in it, or its own handler ends the program
+# instead. Ctrl+C-twice types it again 0.2 s later, while the command closes the window.
+# Ctrl+C-piped runs `COMMAND 2>&1 | tee LOG` on the terminal, so that the same Ctrl+C ends
+# the reader: the command writes to a pipe nobody reads. Its exit code is kept in a file;
+# Wine's trace of what followed is lost with the reader, so there the program is shown to
+# have been closed, not killed, by the command's end coming before its kill time.
 check_signal() {
-    local how=$1 expected=$2 log=$SHOTS/${1/+/-}.log deadline rc problems=() left name
+    local how=$1 expected=$2 log=$SHOTS/${1//+/-}.log deadline rc problems=() left signalled took
     local prefix=$FRESH_HOME/.cache/cube-demos/wineprefix-run
-    if [ "$how" = Ctrl+C ]; then
-        name=Ctrl+C
-        mkfifo "$WORK/keyboard"
-        as_new_user "$DISPLAY" env WINEDEBUG=-all,trace+msg \
-            script -qfec "${COMMAND[*]}" /dev/null <"$WORK/keyboard" >"$log" 2>&1 &
-        PID=$!
-        exec 7>"$WORK/keyboard"
-    else
-        name=SIG$how
-        as_new_user "$DISPLAY" env WINEDEBUG=-all,trace+msg "${COMMAND[@]}" >"$log" 2>&1 &
-        PID=$!
-    fi
+    case "$how" in
+        Ctrl+C | Ctrl+C-twice)
+            mkfifo "$WORK/keyboard"
+            as_new_user "$DISPLAY" env WINEDEBUG=-all,trace+msg \
+                script -qfec "${COMMAND[*]}" /dev/null <"$WORK/keyboard" >"$log" 2>&1 &
+            PID=$!
+            exec 7>"$WORK/keyboard"
+            ;;
+        Ctrl+C-piped)
+            mkfifo "$WORK/keyboard"
+            rm -f "$WORK/piped-status"
+            # A trap of its own keeps the wrapper alive to write the command's status.
+            printf '%s\n' "trap true INT" "${COMMAND[*]} 2>&1 | tee \"\$1\"" \
+                'echo "${PIPESTATUS[0]}" >"$2"' >"$WORK/piped.sh"
+            # This shell starts it in the background with SIGINT ignored, which the reader
+            # would keep: the wrapper starts with it restored, as a terminal's shell does.
+            as_new_user "$DISPLAY" env WINEDEBUG=-all,trace+msg script -qfec \
+                "env --default-signal=INT bash $WORK/piped.sh $log $WORK/piped-status" /dev/null \
+                <"$WORK/keyboard" >/dev/null 2>&1 &
+            PID=$!
+            exec 7>"$WORK/keyboard"
+            ;;
+        *)
+            as_new_user "$DISPLAY" env WINEDEBUG=-all,trace+msg "${COMMAND[@]}" >"$log" 2>&1 &
+            PID=$!
+            ;;
+    esac
     if ! WINDOW=$(wait_for_program_window); then
-        fail "$name: no window of $PROGRAM; the command's last lines:"
+        fail "$how: no window of $PROGRAM; the command's last lines:"
         tail -n 30 "$log" | sed 's/^/  | /'
+        [ "$how" = INT ] || [ "$how" = TERM ] || { exec 7>&-; rm -f "$WORK/keyboard"; }
         return
     fi
     sleep 1
-    if [ "$how" = Ctrl+C ]; then
-        printf '\003' >&7
-    else
-        kill -"$how" "$PID"
-    fi
+    signalled=$(now)
+    case "$how" in
+        Ctrl+C | Ctrl+C-piped) printf '\003' >&7 ;;
+        Ctrl+C-twice) printf '\003' >&7; sleep 0.2; printf '\003' >&7 ;;
+        *) kill -"$how" "$PID" ;;
+    esac
     deadline=$(deadline_in "$SIGNAL_TIMEOUT")
     while kill -0 "$PID" 2>/dev/null && before "$deadline"; do
         sleep 0.05
     done
+    took=$(since "$signalled")
     if kill -0 "$PID" 2>/dev/null; then
-        fail "$name: the command still runs $SIGNAL_TIMEOUT s after the signal"
+        fail "$how: the command still runs $SIGNAL_TIMEOUT s after the signal"
         kill -KILL "$PID"
-        [ "$how" != Ctrl+C ] || exec 7>&-
+        [ "$how" = INT ] || [ "$how" = TERM ] || { exec 7>&-; rm -f "$WORK/keyboard"; }
         return
     fi
     wait "$PID"
     rc=$?
-    [ "$how" != Ctrl+C ] || exec 7>&-
-    [ "$rc" -eq "$expected" ] || problems+=("exit code $rc, not $expected")
-    # What Wine's message trace shows after the command's own word that it closes the window.
-    if ! sed -n '/closing .* window (WM_CLOSE)/,$p' "$log" | grep -q 'msg 10 (WM_CLOSE)'; then
-        problems+=("no WM_CLOSE in Wine's message trace after the command's \"closing\" line")
+    [ "$how" = INT ] || [ "$how" = TERM ] || { exec 7>&-; rm -f "$WORK/keyboard"; }
+    if [ "$how" = Ctrl+C-piped ]; then
+        rc=$(cat "$WORK/piped-status" 2>/dev/null || echo "none (the wrapper did not write it)")
+        # The command kills a program that has not ended CLOSE_TIMEOUT (10) s after WM_CLOSE.
+        calc -v t="$took" 'BEGIN { exit !(t < 10) }' ||
+            problems+=("it took $took s, as long as the kill after an unanswered WM_CLOSE")
+    else
+        # What Wine's message trace shows after the command's own word that it closes the
+        # window: WM_CLOSE posted (msg 10), or sent by DefWindowProc on SC_CLOSE (msg=WM_CLOSE).
+        if ! sed -n '/closing .* window (WM_CLOSE)/,$p' "$log" | grep -qE 'msg 10 \(WM_CLOSE\)|msg=WM_CLOSE'; then
+            problems+=("no WM_CLOSE in Wine's message trace after the command's \"closing\" line")
+        fi
+        grep -qF "$PROGRAM ended with exit code 0" "$log" || problems+=("no \"$PROGRAM ended with exit code 0\"")
     fi
-    grep -qF "$PROGRAM ended with exit code 0" "$log" || problems+=("no \"$PROGRAM ended with exit code 0\"")
+    [ "$rc" = "$expected" ] || problems+=("exit code $rc, not $expected")
     [ -z "$(xdotool search --onlyvisible --name "^$PROGRAM" 2>/dev/null)" ] || problems+=("the window is still there")
     left=$(prefix_processes "$prefix")
     [ -z "$left" ] || problems+=("Wine processes of $prefix left: $(echo "$left" | tr '\n' ';')")
     if [ ${#problems[@]} -eq 0 ]; then
-        pass "$name: exit code $expected, WM_CLOSE reached the program, which ended with 0; no window and no Wine process of the run prefix left"
+        pass "$how: exit code $rc, $took s after the signal; WM_CLOSE reached the program, which ended with 0; no window and no Wine process of the run prefix left"
     else
-        fail "$name: $(printf '%s; ' "${problems[@]}" | sed 's/; $//') (log $log)"
+        fail "$how: $(printf '%s; ' "${problems[@]}" | sed 's/; $//') ($took s after the signal; log $log)"
         grep -v ':trace:' "$log" | tail -n 15 | sed 's/^/  | /'
+        # Whatever is left would spoil the next case.
+        remove_leftovers "$prefix"
     fi
+}
+
+# Ends what a failed case left: the prefix's Wine processes and the program's windows.
+remove_leftovers() {
+    WINEPREFIX=$1 wineserver -k 2>/dev/null
+    sleep 1
+}
+
+# The processes (but this shell's) whose command line names the clone: the build's.
+clone_processes() {
+    local cmdline pid line
+    for cmdline in /proc/[0-9]*/cmdline; do
+        pid=${cmdline#/proc/}
+        pid=${pid%/cmdline}
+        if [ "$pid" = $$ ] || [ "$pid" = "$BASHPID" ]; then continue; fi
+        line=$(tr '\0' ' ' 2>/dev/null <"$cmdline")
+        [[ "$line" == *"$CLONE/"* && "$line" != grep* ]] || continue
+        echo "$pid ${line:0:120}"
+    done
+}
+
+# check_signal_in_build INT|TERM EXIT_CODE: the signal comes while the program is built
+# (afresh, in a new build folder): the command ends the build and itself within
+# BUILD_SIGNAL_TIMEOUT seconds, with EXIT_CODE, and never starts the program.
+check_signal_in_build() {
+    local how=$1 expected=$2 log=$SHOTS/build-$1.log deadline rc problems=() left signalled took
+    rm -rf "$CLONE/build"
+    as_new_user "$DISPLAY" "${COMMAND[@]}" >"$log" 2>&1 &
+    PID=$!
+    deadline=$(deadline_in "$WINDOW_TIMEOUT")
+    until grep -q '^Building' "$log" || ! kill -0 "$PID" 2>/dev/null || ! before "$deadline"; do
+        sleep 0.1
+    done
+    sleep 2  # the compilers at work
+    if ! kill -0 "$PID" 2>/dev/null || grep -q '^Starting' "$log"; then
+        fail "SIG$how during the build: the build was over before the signal could come (log $log)"
+        wait "$PID"
+        return
+    fi
+    signalled=$(now)
+    kill -"$how" "$PID"
+    deadline=$(deadline_in "$BUILD_SIGNAL_TIMEOUT")
+    while kill -0 "$PID" 2>/dev/null && before "$deadline"; do
+        sleep 0.05
+    done
+    took=$(since "$signalled")
+    if kill -0 "$PID" 2>/dev/null; then
+        problems+=("the command still runs $BUILD_SIGNAL_TIMEOUT s after the signal")
+        # Whether it goes on to start the program, then it is ended.
+        deadline=$(deadline_in "$WINDOW_TIMEOUT")
+        until ! kill -0 "$PID" 2>/dev/null || grep -q '^Starting' "$log" || ! before "$deadline"; do
+            sleep 0.2
+        done
+        sleep 2
+        took="$took+"
+        if kill -0 "$PID" 2>/dev/null; then
+            kill -TERM "$PID"
+            deadline=$(deadline_in "$SIGNAL_TIMEOUT")
+            while kill -0 "$PID" 2>/dev/null && before "$deadline"; do
+                sleep 0.2
+            done
+            kill -0 "$PID" 2>/dev/null && kill -KILL "$PID"
+        fi
+    fi
+    wait "$PID"
+    rc=$?
+    [ "$rc" -eq "$expected" ] || problems+=("exit code $rc, not $expected")
+    sleep 1  # a killed compiler's parent may take a moment to go too
+    left=$(clone_processes)
+    [ -z "$left" ] || problems+=("build processes left: $(echo "$left" | head -n 3 | tr '\n' ';')")
+    ! grep -q '^Starting' "$log" || problems+=("the command went on to start the program")
+    if [ -n "$(xdotool search --onlyvisible --name "^$PROGRAM" 2>/dev/null)" ]; then
+        problems+=("a window of $PROGRAM is open")
+        remove_leftovers "$FRESH_HOME/.cache/cube-demos/wineprefix-run"
+    fi
+    if [ ${#problems[@]} -eq 0 ]; then
+        pass "SIG$how during the build: exit code $rc, $took s after the signal; no build process left, the program never started"
+    else
+        fail "SIG$how during the build: $(printf '%s; ' "${problems[@]}" | sed 's/; $//') ($took s after the signal; log $log)"
+        tail -n 10 "$log" | sed 's/^/  | /'
+    fi
+    # What is left of a killed build must not spoil the next one.
+    while read -r pid _; do kill -KILL "$pid" 2>/dev/null; done <<<"$left"
+    rm -rf "$CLONE/build"
+}
+
+# check_two_runs: two run commands of the program at once in one clone and HOME, Ctrl+C to
+# the first: its window closes, the second's keeps drawing and ends with 0 on Alt+F4.
+check_two_runs() {
+    local first_log=$SHOTS/two-first.log second_log=$SHOTS/two-second.log first_pid first_window
+    local deadline rc signalled took client output problems=()
+    mkfifo "$WORK/keyboard"
+    as_new_user "$DISPLAY" script -qfec "${COMMAND[*]}" /dev/null <"$WORK/keyboard" >"$first_log" 2>&1 &
+    first_pid=$!
+    exec 7>"$WORK/keyboard"
+    PID=$first_pid
+    if ! first_window=$(wait_for_program_window); then
+        fail "two runs: no window of the first; its last lines:"
+        tail -n 30 "$first_log" | sed 's/^/  | /'
+        exec 7>&-; rm -f "$WORK/keyboard"
+        return
+    fi
+    as_new_user "$DISPLAY" "${COMMAND[@]}" >"$second_log" 2>&1 &
+    PID=$!
+    deadline=$(deadline_in "$WINDOW_TIMEOUT")
+    WINDOW=
+    while [ -z "$WINDOW" ] && before "$deadline" && kill -0 "$PID" 2>/dev/null; do
+        WINDOW=$(xdotool search --onlyvisible --name "^$PROGRAM" 2>/dev/null | grep -vx "$first_window" | head -n 1)
+        sleep 0.1
+    done
+    if [ -z "$WINDOW" ]; then
+        fail "two runs: no window of the second; its last lines:"
+        tail -n 30 "$second_log" | sed 's/^/  | /'
+        exec 7>&-; rm -f "$WORK/keyboard"
+        remove_leftovers "$FRESH_HOME/.cache/cube-demos/wineprefix-run"
+        return
+    fi
+    sleep 1
+    signalled=$(now)
+    printf '\003' >&7
+    deadline=$(deadline_in "$SIGNAL_TIMEOUT")
+    while kill -0 "$first_pid" 2>/dev/null && before "$deadline"; do
+        sleep 0.05
+    done
+    took=$(since "$signalled")
+    if kill -0 "$first_pid" 2>/dev/null; then
+        problems+=("the first command still runs $SIGNAL_TIMEOUT s after Ctrl+C")
+        kill -KILL "$first_pid"
+    fi
+    wait "$first_pid"
+    rc=$?
+    exec 7>&-
+    rm -f "$WORK/keyboard"
+    [ "$rc" -eq 130 ] || problems+=("the first ended with $rc, not 130")
+    xdotool search --onlyvisible --name "^$PROGRAM" 2>/dev/null | grep -qx "$first_window" &&
+        problems+=("the first's window is still there")
+    if ! xdotool search --onlyvisible --name "^$PROGRAM" 2>/dev/null | grep -qx "$WINDOW"; then
+        problems+=("the second's window went too")
+    else
+        client=$(window_rect "$WINDOW")
+        shoot two-second-a
+        sleep 0.5
+        shoot two-second-b
+        output=$(picture differ "$SHOTS/two-second-a.xwd" "$SHOTS/two-second-b.xwd" "$client" 2>&1) ||
+            problems+=("the second's picture does not move: $output")
+    fi
+    if [ ${#problems[@]} -eq 0 ]; then
+        pass "two runs, Ctrl+C to the first: it ended with $rc, $took s after Ctrl+C; the second's window keeps drawing"
+    else
+        fail "two runs, Ctrl+C to the first: $(printf '%s; ' "${problems[@]}" | sed 's/; $//') ($took s after Ctrl+C; logs $first_log, $second_log)"
+    fi
+    if kill -0 "$PID" 2>/dev/null && [ -n "$(xdotool search --onlyvisible --name "^$PROGRAM" 2>/dev/null)" ]; then
+        close_and_check_exit "$WINDOW"
+    else
+        fail "two runs: the second command is no more (exit code: $(wait "$PID"; echo $?)); its last lines:"
+        tail -n 10 "$second_log" | sed 's/^/  | /'
+    fi
+    rm -f "$SHOTS"/*.xwd
+    remove_leftovers "$FRESH_HOME/.cache/cube-demos/wineprefix-run"
 }
 
 main() {
@@ -306,11 +562,17 @@ main() {
     else
         fail "no unused display number between 79 and 199"
     fi
+    check_silent_display
     if start_display; then
+        check_signal_in_build TERM 143
+        check_signal_in_build INT 130
         check_run "$(id -un)"
         check_signal INT 130
         check_signal TERM 143
         check_signal Ctrl+C 130
+        check_signal Ctrl+C-piped 130
+        check_signal Ctrl+C-twice 130
+        check_two_runs
         if [ "$(id -u)" != 0 ]; then
             echo "NOTE not root: the run as a user without root is left out (root makes a throwaway user for it)"
         elif make_test_user; then

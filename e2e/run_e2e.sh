@@ -30,6 +30,24 @@
 # E2E_ONLY='-(opengl|vulkan)$' leaves dxvk out).
 
 set -u
+# The header above is the usage; an argument it does not name is refused before
+# anything is done.
+for argument in "$@"; do
+    case "$argument" in
+        -h | --help)
+            sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
+            exit 0
+            ;;
+        -*)
+            echo "run_e2e.sh: unknown option '$argument' (--help shows the usage)" >&2
+            exit 2
+            ;;
+    esac
+done
+if [ $# -gt 1 ]; then
+    echo "run_e2e.sh: it takes at most 1 argument (--help shows the usage): $*" >&2
+    exit 2
+fi
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(dirname "$HERE")
 DEFAULT_EXE_DIR=$ROOT/build/win32

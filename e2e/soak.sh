@@ -1,7 +1,7 @@
 #!/bin/bash
 # Soak of Vestrel.exe and Quorlen.exe under Wine, each on its own virtual display.
 #
-#   e2e/soak.sh [--long] [DIR_WITH_EXES]        (default: build/win32)
+#   e2e/soak.sh [--long] [DIR_WITH_EXES]        (default: build/win32, built first)
 #
 # Each program runs for a set time (60 s; --long: 10 minutes; SOAK_SECONDS=N: N seconds)
 # while the script, in rounds, holds the arrow keys, moves the window, sizes it smaller and
@@ -23,17 +23,57 @@
 # Logs, screenshots and the memory curves go to e2e/artifacts/soak-*.
 
 set -u
+# The header above is the usage; an argument it does not name is refused before
+# anything is done.
+for argument in "$@"; do
+    case "$argument" in
+        -h | --help)
+            sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
+            exit 0
+            ;;
+        --long) ;;
+        -*)
+            echo "soak.sh: unknown option '$argument' (--help shows the usage)" >&2
+            exit 2
+            ;;
+    esac
+done
+if [ "$(printf '%s\n' "$@" | grep -vcx -- '--long')" -gt 1 ]; then
+    echo "soak.sh: it takes at most 1 argument (--help shows the usage): $*" >&2
+    exit 2
+fi
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(dirname "$HERE")
 DURATION=${SOAK_SECONDS:-60}
-if [ "${1:-}" = --long ]; then
-    DURATION=${SOAK_SECONDS:-600}
-    shift
+directory=
+for argument in "$@"; do
+    if [ "$argument" = --long ]; then
+        DURATION=${SOAK_SECONDS:-600}
+    else
+        directory=$argument
+    fi
+done
+set -- ${directory:+"$directory"}
+# The default folder's programs are built here first; another folder's must be there.
+if [ -z "${1:-}" ]; then
+    echo "building Vestrel and Quorlen (cmake --build --preset win32)"
+    if ! output=$(cd "$ROOT" && { [ -f build/win32/CMakeCache.txt ] || cmake --preset win32; } &&
+        cmake --build --preset win32 --target Vestrel Quorlen -j "${JOBS:-$(nproc)}" 2>&1); then
+        echo "$output" | tail -n 20
+        echo "soak.sh: the build failed: cmake --preset win32 && cmake --build --preset win32" >&2
+        exit 1
+    fi
 fi
 EXE_DIR=$(cd "${1:-$ROOT/build/win32}" 2>/dev/null && pwd) || {
-    echo "no directory ${1:-$ROOT/build/win32}" >&2
+    echo "soak.sh: no directory ${1:-$ROOT/build/win32}" >&2
     exit 1
 }
+for exe in Vestrel Quorlen; do
+    if [ ! -f "$EXE_DIR/$exe.exe" ]; then
+        echo "soak.sh: no $EXE_DIR/$exe.exe: build that folder's preset first (e.g. cmake --build --preset win32-clang)" >&2
+        exit 1
+    fi
+done
 ARTIFACTS=$HERE/artifacts
 PICTURE="python3 $HERE/picture.py"
 # shellcheck source=e2e/window_tools.sh
@@ -251,8 +291,9 @@ main() {
     pids+=($!)
     wait "${pids[@]}"
     collect_sessions "$ARTIFACTS/soak-Vestrel" "$ARTIFACTS/soak-Quorlen"
-    # Vestrel black, Quorlen red.
-    if $CURVE plot "$ARTIFACTS/soak-memory.png" "$WARMUP_SECONDS" \
+    # Vestrel black, Quorlen red; a session that never started has no curve.
+    if [ -f "$ARTIFACTS/soak-Vestrel/memory.csv" ] && [ -f "$ARTIFACTS/soak-Quorlen/memory.csv" ] &&
+        $CURVE plot "$ARTIFACTS/soak-memory.png" "$WARMUP_SECONDS" \
         "$ARTIFACTS/soak-Vestrel/memory.csv" "$ARTIFACTS/soak-Quorlen/memory.csv" >"$ARTIFACTS/soak-memory.txt"; then
         echo "memory curves (Vestrel black, Quorlen red): $ARTIFACTS/soak-memory.png, $(cat "$ARTIFACTS/soak-memory.txt")"
     fi

@@ -14,8 +14,32 @@
 # Where FROM and TO lie on different file systems, TO is a full copy (about 590 MB).
 set -euo pipefail
 
-from=${1:?usage: bash scripts/copy-wine-prefix.sh FROM TO}
-to=${2:?usage: bash scripts/copy-wine-prefix.sh FROM TO}
+usage="usage: bash scripts/copy-wine-prefix.sh FROM TO"
+directories=()
+for argument in "$@"; do
+  case "$argument" in
+    -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -*) echo "copy-wine-prefix.sh: unknown option '$argument'; $usage" >&2; exit 2 ;;
+    *) directories+=("$argument") ;;
+  esac
+done
+# TO is removed first: it must be a folder of its own, never FROM or a relative guess.
+if [ ${#directories[@]} -ne 2 ]; then
+  echo "copy-wine-prefix.sh: two folders, FROM and TO; $usage" >&2
+  exit 2
+fi
+from=${directories[0]}
+to=${directories[1]}
+for dir in "$from" "$to"; do
+  case "$dir" in
+    /?*) ;;
+    *) echo "copy-wine-prefix.sh: $dir is not an absolute path (Wine needs one)" >&2; exit 2 ;;
+  esac
+done
+if [ "$(readlink -m "$from")" = "$(readlink -m "$to")" ]; then
+  echo "copy-wine-prefix.sh: FROM and TO are the same folder, $from" >&2
+  exit 2
+fi
 # Wine rewrites these (the registry) or may (the time of the last prefix update).
 own_files=(system.reg user.reg userdef.reg .update-timestamp)
 # What make-wine-prefix.sh leaves in a prefix it made: TO has its own, if any.

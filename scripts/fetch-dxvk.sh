@@ -6,12 +6,32 @@
 # Where the system has dxvk-wine32:i386 installed (Debian 13 and later), its DLLs are
 # copied. Otherwise Debian 13's package is fetched once from the archive the system's own
 # apt sources name, with a private apt state under the cache (the system's sources, lists
-# and packages stay as they are), and unpacked there. The cache is
+# and packages stay as they are), and unpacked there: the fetch reads the suite's whole i386
+# package index (about 10 MB) and the package (about 2.3 MB), in a temporary folder of the
+# cache that is removed afterwards; the two DLLs (about 8 MB) and their version stay. The cache is
 # ${XDG_CACHE_HOME:-$HOME/.cache}/cube-demos/dxvk, behind a lock, so that parallel runs
 # wait for the one that fills it; once filled it is used as it is, by any user, without
 # the network. DXVK_APT_URI=URI names another archive (a mirror, or a test of the
 # failure).
 set -euo pipefail
+# The header above is the usage; an argument it does not name is refused before
+# anything is done.
+for argument in "$@"; do
+  case "$argument" in
+    -h | --help)
+      sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
+      exit 0
+      ;;
+    -*)
+      echo "fetch-dxvk.sh: unknown option '$argument' (--help shows the usage)" >&2
+      exit 2
+      ;;
+  esac
+done
+if [ $# -gt 0 ]; then
+  echo "fetch-dxvk.sh: it takes no arguments (--help shows the usage): $*" >&2
+  exit 2
+fi
 
 suite=trixie   # the first Debian release with DXVK
 package=dxvk-wine32:i386
@@ -81,7 +101,10 @@ apt_private=(
 [ "$(id -u)" = 0 ] && apt_private+=(-o APT::Sandbox::User=root)
 
 tried="apt-get update and apt-get download $package, suite $suite, main, i386, from $uri"
-say "fetching $package from Debian $suite (once, about 5 MB)"
+# Measured with 2.6+ds-1: the index was 9.6 MB to download and 20 MB as apt stores it, the
+# package 2.3 MB; the two DLLs kept are 7.7 MB.
+say "fetching $package from Debian $suite, once: the suite's i386 package index (about 10 MB;" \
+  "20 MB on disk while it is used) and the package (about 2.3 MB); only its two DLLs (about 8 MB) are kept"
 # apt-get update ends with 0 when an index could not be fetched: the lists tell.
 if ! output=$(apt-get "${apt_private[@]}" update 2>&1) || ! compgen -G "$work/lists/*_Packages*" >/dev/null; then
   echo "$output" | tail -n 10 | sed 's/^/  apt: /' >&2

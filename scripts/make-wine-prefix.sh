@@ -14,21 +14,31 @@
 # or in several, wait for the one that creates it instead of racing it.
 set -euo pipefail
 
-usage='usage: bash scripts/make-wine-prefix.sh [--unmanaged] [--dxvk] [--full FULL] DIR'
+usage="usage: bash scripts/make-wine-prefix.sh [--unmanaged] [--dxvk] [--full FULL] DIR"
 here=$(dirname "${BASH_SOURCE[0]}")
 frames=managed
 dxvk=
 full=
-while [ $# -gt 1 ]; do
+prefix=
+while [ $# -gt 0 ]; do
   case "$1" in
+    -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
     --unmanaged) frames=unmanaged ;;
     --dxvk) dxvk=yes ;;
-    --full) full=$2; shift ;;
-    *) break ;;
+    --full)
+      [ $# -gt 1 ] || { echo "make-wine-prefix.sh: --full needs a directory; $usage" >&2; exit 2; }
+      full=$2
+      shift
+      ;;
+    -*) echo "make-wine-prefix.sh: unknown option '$1'; $usage" >&2; exit 2 ;;
+    *)
+      [ -z "$prefix" ] || { echo "make-wine-prefix.sh: one DIR only ('$prefix' and '$1'); $usage" >&2; exit 2; }
+      prefix=$1
+      ;;
   esac
   shift
 done
-prefix=${1:?$usage}
+[ -n "$prefix" ] || { echo "make-wine-prefix.sh: no DIR; $usage" >&2; exit 2; }
 full=${full:-$(dirname "$prefix")/wineprefix}
 for dir in "$prefix" "$full"; do
   case "$dir" in

@@ -22,43 +22,183 @@ Builds build/win32/<program>.exe and starts it under Wine on your X display ($DI
   Vestrel   one spinning cube
   Quorlen   a 5 x 5 x 5 grid of cubes: Down brings it closer, Up moves it away
 Closing the window (or Alt+F4) ends the program; its exit code is this command's.
-Ctrl+C (SIGINT) or SIGTERM closes the window too, then the command ends with 130 or 143.
-Program names may be written in any case. JOBS=N limits the build to N compile jobs.
+Ctrl+C (SIGINT) or SIGTERM closes the window too, then the command ends with 130 or 143;
+during the build they end the build, and the command with it.
+Program names may be written in any case; --d3d may come anywhere, as --d3d=VALUE too.
+JOBS=N limits the build to N compile jobs.
 --d3d chooses the Direct3D 11 underneath:
   wined3d-gl      Wine's own, on OpenGL (the default)
   wined3d-vulkan  Wine's own, on Vulkan
   dxvk            DXVK, fetched once (scripts/fetch-dxvk.sh), in a prefix of its own;
-                  it does not act on Alt+Enter
+                  it does not act on Alt+Enter. It shows its warnings and errors only
+                  (DXVK_LOG_LEVEL=info shows all it says)
 EOF
 }
 
-case "${1:-}" in
-  -h|--help) usage; exit 0 ;;
-esac
-d3d=wined3d-gl
-if [ "${1:-}" = --d3d ]; then
-  case "${2:-}" in
-    wined3d-gl|wined3d-vulkan|dxvk) d3d=$2 ;;
-    *) echo "run-program.sh: unknown Direct3D 11 '${2:-}' after --d3d" >&2; usage >&2; exit 2 ;;
-  esac
-  shift 2
-fi
-if [ $# -ne 1 ]; then
-  usage >&2
+# refuse MESSAGE: a command line this script cannot take, refused before anything is done.
+refuse() {
+  echo "run-program.sh: $*" >&2
+  echo "usage: bash scripts/run-program.sh [--d3d wined3d-gl|wined3d-vulkan|dxvk] Vestrel|Quorlen (--help: more)" >&2
   exit 2
-fi
-case "${1,,}" in
-  vestrel) program=Vestrel ;;
-  quorlen) program=Quorlen ;;
-  *) echo "run-program.sh: unknown program '$1'" >&2; usage >&2; exit 2 ;;
+}
+
+d3d=wined3d-gl
+program=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -h|--help) usage; exit 0 ;;
+    --d3d=*) d3d=${1#--d3d=} ;;
+    --d3d)
+      [ $# -ge 2 ] || refuse "--d3d needs a value: wined3d-gl, wined3d-vulkan or dxvk"
+      d3d=$2
+      shift
+      ;;
+    -*) refuse "unknown option '$1'" ;;
+    *)
+      [ -z "$program" ] || refuse "one program at a time ('$program' and '$1' were given)"
+      case "${1,,}" in
+        vestrel) program=Vestrel ;;
+        quorlen) program=Quorlen ;;
+        *) refuse "unknown program '$1' (Vestrel or Quorlen)" ;;
+      esac
+      ;;
+  esac
+  shift
+done
+case "$d3d" in
+  wined3d-gl|wined3d-vulkan|dxvk) ;;
+  *) refuse "unknown Direct3D 11 '$d3d' after --d3d (wined3d-gl, wined3d-vulkan or dxvk)" ;;
 esac
+[ -n "$program" ] || refuse "no program named: Vestrel or Quorlen"
 
 cd "$(dirname "$script")/.."
 
+CLOSE_TIMEOUT=10    # seconds for the program to end after WM_CLOSE, and for its prefix to empty
+DISPLAY_TIMEOUT=5   # seconds for the display to answer; one that works answers at once
+
+# What runs now, for the signal handler: a step of the preparation (in a session of its
+# own) or the program (Wine, in a process group of its own).
+step_pid=
+pid=
+
+# say MESSAGE: on stderr. A reader that has gone (the terminal's Ctrl+C reaches a whole
+# pipeline, `... | tee log` included) must not keep the window from being closed.
+say() { echo "run-program.sh: $*" >&2 || true; }
+
+# wait_for_child PID SECONDS: waits at most SECONDS for this shell's child PID and puts its
+# exit code in CHILD_STATUS. Bash keeps an ended child's status until it is waited for, so
+# this never asks about a PID that has been reaped and given to another process since.
+wait_for_child() {
+  local child=$1 timer ended='' status
+  sleep "$2" &
+  timer=$!
+  wait -n -p ended "$child" "$timer"
+  status=$?
+  [ "$ended" != "$timer" ] || return 1
+  # SIGKILL: in the signal handler the timer has inherited SIGTERM and SIGINT as ignored.
+  kill -KILL "$timer" 2>/dev/null
+  wait "$timer" 2>/dev/null
+  CHILD_STATUS=$status
+}
+
+# still_running PID: this shell's child PID has not ended, as far as bash knows.
+still_running() { jobs -rp | grep -qx "$1"; }
+
+# run_step COMMAND...: a step of the preparation in a session (and process group) of its
+# own, waited for in the background: bash runs a trap only once a foreground command has
+# ended, and the handler ends the whole step, the compilers with it.
+run_step() {
+  local status=0
+  setsid "$@" &
+  step_pid=$!
+  wait "$step_pid" || status=$?
+  step_pid=
+  return "$status"
+}
+
+end_step() {
+  say "stopping the preparation (the build, or the Wine prefix being made)..."
+  kill -TERM -- "-$step_pid" 2>/dev/null
+  if ! wait_for_child "$step_pid" "$CLOSE_TIMEOUT" && still_running "$step_pid"; then
+    kill -KILL -- "-$step_pid" 2>/dev/null
+  fi
+}
+
+# The program's visible windows, by the process that owns them (Wine gives each X window
+# its process's PID): this command's alone, though other run commands, of other trees
+# too, may run the same program in the same prefix.
+program_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true; }
+
+# The window is closed as a user closes it: the close request a window manager sends,
+# which Wine turns into WM_CLOSE, to this process's windows (an error box's too). It is
+# sent again every 2 s while the program runs, so that a window that was not there yet
+# gets it too.
+close_program() {
+  local deadline
+  say "closing $program's window (WM_CLOSE)..."
+  deadline=$((SECONDS + CLOSE_TIMEOUT))
+  CHILD_STATUS=
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    # shellcheck disable=SC2046  # the ids are words
+    python3 scripts/close_window.py $(program_windows) >/dev/null 2>&1
+    wait_for_child "$pid" 2 && break
+  done
+  if [ -z "$CHILD_STATUS" ]; then
+    say "$program did not end within $CLOSE_TIMEOUT s of WM_CLOSE: killing it"
+    still_running "$pid" && kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    CHILD_STATUS=$?
+  fi
+  say "$program ended with exit code $CHILD_STATUS"
+  # Wine's own processes of the prefix (wineserver, services) end a few seconds after the
+  # last program; they are waited for, unless another program still runs in the prefix.
+  if ! other_program_in_prefix; then
+    timeout "$CLOSE_TIMEOUT" wineserver -w 2>/dev/null
+  fi
+}
+
+# Whether a Windows program runs in this prefix, Wine's own (in C:\windows) aside: another
+# run command's, for instance. Wine shows a program's command line as its process's.
+other_program_in_prefix() {
+  local environ process command
+  for environ in /proc/[0-9]*/environ; do
+    process=${environ#/proc/}
+    process=${process%/environ}
+    IFS= read -r -d '' command <"/proc/$process/cmdline" 2>/dev/null || continue
+    case "$command" in
+      'C:\windows\'* | 'c:\windows\'*) continue ;;
+      *.exe* | *.EXE*) ;;
+      *) continue ;;
+    esac
+    grep -qzxF "WINEPREFIX=$WINEPREFIX" "$environ" 2>/dev/null && return 0
+  done
+  return 1
+}
+
+# On Ctrl+C, SIGTERM or a closed terminal: during the preparation its step is ended; once
+# the program runs, its window is closed, the program waited for and the prefix's Wine
+# processes given time to end. Then this command ends as one ended by the signal does
+# (128 + its number). A second signal, or a pipe whose reader has gone, changes nothing.
+on_signal() {
+  local status=$1
+  trap '' INT TERM HUP PIPE
+  set +e
+  if [ -n "$step_pid" ]; then
+    end_step
+  elif [ -n "$pid" ]; then
+    close_program
+  fi
+  exit "$status"
+}
+trap 'on_signal 130' INT
+trap 'on_signal 143' TERM
+trap 'on_signal 129' HUP
+
+# Only what building and running need; the test command checks the rest.
 if [ "$(id -u)" = 0 ]; then
-  bash scripts/install-deps.sh
+  bash scripts/install-deps.sh --run
 else
-  bash scripts/install-deps.sh --check || exit 1
+  bash scripts/install-deps.sh --run --check || exit 1
 fi
 
 # The display first: a build is no use when nobody can see the window.
@@ -67,20 +207,29 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 if ! command -v xdpyinfo >/dev/null; then
-  echo "run-program.sh: xdpyinfo not found: install x11-utils (bash scripts/install-deps.sh, as root)" >&2
+  echo "run-program.sh: xdpyinfo not found: install x11-utils (bash scripts/install-deps.sh --run, as root)" >&2
   exit 1
 fi
-if ! xdpyinfo >/dev/null 2>&1; then
-  echo "run-program.sh: the X display '$DISPLAY' does not answer: is the session running, and may you use it (xhost, XAUTHORITY)?" >&2
-  exit 1
-fi
+display_status=0
+timeout -k 1 "$DISPLAY_TIMEOUT" xdpyinfo >/dev/null 2>&1 || display_status=$?
+case "$display_status" in
+  0) ;;
+  124|137)
+    echo "run-program.sh: the X display '$DISPLAY' does not answer: it took the connection but said nothing in $DISPLAY_TIMEOUT s (is the server stopped, or not an X server?)" >&2
+    exit 1
+    ;;
+  *)
+    echo "run-program.sh: the X display '$DISPLAY' does not answer: is the session running, and may you use it (xhost, XAUTHORITY)?" >&2
+    exit 1
+    ;;
+esac
 
 # shellcheck source=scripts/stale-build-dirs.sh
 source scripts/stale-build-dirs.sh
 start_stale_build_dirs_afresh "$PWD" build/win32
 echo "Building $program (build/win32)..."
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 --target "$program" --parallel "${JOBS:-$(nproc)}"
+run_step cmake --preset win32 >/dev/null
+run_step cmake --build --preset win32 --target "$program" --parallel "${JOBS:-$(nproc)}"
 
 # Wine takes the ANSI code page from LC_CTYPE alone: Windows-1250 there, so that the
 # Polish letters of the caption show, and the user's own language for the rest, Wine's
@@ -111,46 +260,15 @@ case "$d3d" in
     run_prefix=wineprefix-run-dxvk
     prefix_options=(--dxvk)
     export DXVK_LOG_PATH=${DXVK_LOG_PATH:-none}  # its log on the terminal only
+    # Its warnings and errors only: at info it says some 200 lines on every start.
+    export DXVK_LOG_LEVEL=${DXVK_LOG_LEVEL:-warn}
     ;;
 esac
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/cube-demos
 export WINEPREFIX=${WINEPREFIX:-$cache/$run_prefix}
 # A copy of the full prefix in hard links, but for what differs: a few MB.
-bash scripts/make-wine-prefix.sh "${prefix_options[@]}" --full "$cache/wineprefix" "$WINEPREFIX"
+run_step bash scripts/make-wine-prefix.sh "${prefix_options[@]}" --full "$cache/wineprefix" "$WINEPREFIX"
 export WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
-
-CLOSE_TIMEOUT=10  # seconds for the program to end after WM_CLOSE, and for its prefix to empty
-
-# On Ctrl+C, SIGTERM or a closed terminal: the window is closed as a user closes it
-# (WM_CLOSE), the program is waited for, and the prefix's Wine processes are given time to
-# end; then this command ends as one ended by the signal does (128 + its number).
-# NOTE: taskkill names the program, so every instance of it in this prefix gets WM_CLOSE.
-close_program() {
-  local status=$1 deadline rc=0
-  trap '' INT TERM HUP
-  if [ -z "${pid:-}" ]; then
-    exit "$status"
-  fi
-  echo "run-program.sh: closing $program's window (WM_CLOSE)..." >&2
-  wine taskkill /im "$program.exe" >/dev/null 2>&1 || true
-  deadline=$((SECONDS + CLOSE_TIMEOUT))
-  while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "run-program.sh: $program did not end within $CLOSE_TIMEOUT s of WM_CLOSE: killing it" >&2
-    kill -KILL "$pid" 2>/dev/null || true
-  fi
-  wait "$pid" 2>/dev/null || rc=$?
-  echo "run-program.sh: $program ended with exit code $rc" >&2
-  # Wine's own processes of the prefix (wineserver, services) end a few seconds after the
-  # last program; they are waited for, unless another program still runs in the prefix.
-  timeout "$CLOSE_TIMEOUT" wineserver -w || true
-  exit "$status"
-}
-trap 'close_program 130' INT
-trap 'close_program 143' TERM
-trap 'close_program 129' HUP
 
 echo "Starting $program; close its window (or press Alt+F4, or Ctrl+C here) to end it."
 # Wine in a process group of its own: the terminal's Ctrl+C (Ctrl+\, Ctrl+Z too) reaches

@@ -6,11 +6,15 @@
 # the executables' checks and the end-to-end runs once more with everything built by
 # Clang instead of GCC; and last the walkthrough's code excerpts against the sources.
 #   bash scripts/run-tests.sh            (JOBS=N: N compile and test jobs; default: all cores)
+#   bash scripts/run-tests.sh --list     (the steps, by number and name, with what each needs)
+#   bash scripts/run-tests.sh STEP...    (those steps alone, by number or name, each after the
+#                                         steps it needs)
 # Each step's whole output goes to build/logs/<number>-<function>.log; the terminal shows a
 # line per step, a line every 30 s while a step runs, a failed step's log tail, a summary.
 # A failed step does not stop the others: only the steps that need it are left out.
 set -uo pipefail
-cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.."
+script=$(readlink -f "${BASH_SOURCE[0]}")
+cd "$(dirname "$script")/.."
 ROOT=$PWD
 LOGS=$ROOT/build/logs
 jobs=${JOBS:-$(nproc)}
@@ -21,6 +25,15 @@ source scripts/stale-build-dirs.sh
 # "name|function|the functions of the steps it needs": a step runs only when every step it
 # needs, listed before it, has passed.
 
+format_check() {
+  # The C++ sources as .clang-format writes them. The HLSL is left out: clang-format knows
+  # no HLSL and reads it as C++, so it would judge the shaders by another language's rules
+  # (semantics, register bindings and attributes are not C++), and the two short files keep
+  # their braces as written.
+  git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run --Werror
+  echo "$(git ls-files '*.cpp' '*.h' '*.c' | wc -l) files as .clang-format writes them"
+}
+command_lines() { python3 scripts/test_command_lines.py; }
 walkthrough_excerpts() {
   python3 docs/check_excerpts_test.py
   python3 docs/check_stage_pictures_test.py
@@ -65,6 +78,8 @@ manifest_rebuild() { bash e2e/manifest_rebuild_test.sh; }
 soak() { bash e2e/soak.sh; }
 
 STEPS=(
+  "the C++ sources as .clang-format writes them|format_check|"
+  "every command's --help, and its refusal of what it does not know|command_lines|"
   "native build and tests|native_suite|"
   "native tests under AddressSanitizer and UndefinedBehaviorSanitizer|sanitized_suite|"
   "the test suite cross-built for i686, under Wine|cross_built_suite|"
@@ -149,8 +164,68 @@ unmet() {
   return 1
 }
 
+usage() {
+  sed -n '2,/^set /{/^set /d;s/^# \{0,1\}//p}' "$script"
+}
+
+list_steps() {
+  local i name function needs
+  for i in "${!STEPS[@]}"; do
+    IFS='|' read -r name function needs <<<"${STEPS[i]}"
+    printf '%2d  %-24s %s%s\n' $((i + 1)) "$function" "$name" "${needs:+ (needs: $needs)}"
+  done
+}
+
+# step_index NUMBER|NAME: the step's index in STEPS, or nothing.
+step_index() {
+  local i name function
+  for i in "${!STEPS[@]}"; do
+    IFS='|' read -r name function _ <<<"${STEPS[i]}"
+    if [ "$1" = "$function" ] || [ "$1" = $((i + 1)) ]; then
+      echo "$i"
+      return
+    fi
+  done
+}
+
+# select_step INDEX: marks the step to run, and before it every step it needs.
+declare -A SELECTED=()
+select_step() {
+  local name function needs need
+  IFS='|' read -r name function needs <<<"${STEPS[$1]}"
+  [ -z "${SELECTED[$function]:-}" ] || return 0
+  SELECTED[$function]=yes
+  for need in $needs; do
+    select_step "$(step_index "$need")"
+  done
+}
+
+# The command line: nothing (every step), --list, --help, or steps by number or name.
+# Anything else is refused before anything is done.
+parse_arguments() {
+  local argument index
+  for argument in "$@"; do
+    case "$argument" in
+      -h | --help) usage; exit 0 ;;
+      --list) list_steps; exit 0 ;;
+      -*)
+        echo "run-tests.sh: unknown option '$argument' (--help shows the usage)" >&2
+        exit 2
+        ;;
+    esac
+    index=$(step_index "$argument")
+    if [ -z "$index" ]; then
+      echo "run-tests.sh: no step '$argument': --list shows them by number and name" >&2
+      exit 2
+    fi
+    select_step "$index"
+  done
+}
+
 main() {
   local total_started i name function needs results=() failed=() not_run=() status reason
+  local count=0
+  parse_arguments "$@"
   total_started=$(now)
   if [ "$(id -u)" = 0 ]; then
     bash scripts/install-deps.sh || { echo "run-tests.sh: installing the packages failed" >&2; exit 1; }
@@ -161,6 +236,8 @@ main() {
   start_stale_build_dirs_afresh "$ROOT" || exit 1
   for i in "${!STEPS[@]}"; do
     IFS='|' read -r name function needs <<<"${STEPS[i]}"
+    [ ${#SELECTED[@]} -eq 0 ] || [ -n "${SELECTED[$function]:-}" ] || continue
+    count=$((count + 1))
     # shellcheck disable=SC2086  # the needs are words
     if reason=$(unmet $needs); then
       OUTCOME[$function]="NOT RUN"
@@ -188,13 +265,13 @@ main() {
   echo "==== summary ($(($(now) - total_started)) s in all; logs in ${LOGS#"$ROOT"/}/)"
   printf '  %s\n' "${results[@]}"
   if [ ${#failed[@]} -gt 0 ] || [ ${#not_run[@]} -gt 0 ]; then
-    echo "FAILED: ${#failed[@]} of ${#STEPS[@]} steps: $(printf '%s; ' "${failed[@]}" | sed 's/; $//')"
+    echo "FAILED: ${#failed[@]} of $count steps: $(printf '%s; ' "${failed[@]}" | sed 's/; $//')"
     [ ${#not_run[@]} -eq 0 ] || echo "NOT RUN: ${#not_run[@]}: $(printf '%s; ' "${not_run[@]}" | sed 's/; $//')"
-    echo "steps: $((${#STEPS[@]} - ${#failed[@]} - ${#not_run[@]})) passed, ${#failed[@]} failed, ${#not_run[@]} skipped"
+    echo "steps: $((count - ${#failed[@]} - ${#not_run[@]})) passed, ${#failed[@]} failed, ${#not_run[@]} skipped"
     exit 1
   fi
-  echo "all ${#STEPS[@]} steps passed"
-  echo "steps: ${#STEPS[@]} passed, 0 failed"
+  echo "all $count steps passed"
+  echo "steps: $count passed, 0 failed"
 }
 
-main
+main "$@"

@@ -53,10 +53,10 @@ bool EndedCleanly(int exitCode)
     if (exitCode == 0 && Standin::LiveObjects() == 0 && Standin::ExtraReleases() == 0) {
         return true;
     }
-    std::
-        fprintf(stderr,
-                "walkthrough_run: the session did not end cleanly: exit code %d, %d objects alive, %d extra releases\n",
-                exitCode, Standin::LiveObjects(), Standin::ExtraReleases());
+    std::fprintf(stderr,
+                 "walkthrough_run: the session did not end cleanly: "
+                 "exit code %d, %d objects alive, %d extra releases\n",
+                 exitCode, Standin::LiveObjects(), Standin::ExtraReleases());
     return false;
 }
 
