@@ -4,7 +4,8 @@
 # executables and of a manifest edit, the end-to-end runs, the README's run command in a
 # fresh clone, and a short soak on a real Direct3D 11 under Wine; the cross-built tests,
 # the executables' checks and the end-to-end runs once more with everything built by
-# Clang instead of GCC; and last the walkthrough's code excerpts against the sources.
+# Clang instead of GCC; and last the walkthrough: its code excerpts against the sources,
+# its printed runs, its pictures against what they show, its glossary.
 #   bash scripts/run-tests.sh            (JOBS=N: N compile and test jobs; default: all cores)
 #   bash scripts/run-tests.sh --list     (the steps, by number and name, with what each needs)
 #   bash scripts/run-tests.sh STEP...    (those steps alone, by number or name, each after the
@@ -94,7 +95,7 @@ STEPS=(
   "the two executables built with Clang|executable_checks_clang|windows_programs_clang"
   "end to end, the executables built with Clang: the same three Direct3D 11s|end_to_end_clang|windows_programs_clang native_suite"
   "soak under Wine|soak|windows_programs"
-  "the walkthrough's code excerpts against the sources|walkthrough_excerpts|native_suite"
+  "the walkthrough: its excerpts, printed runs, pictures and glossary|walkthrough_excerpts|native_suite"
 )
 
 # ---- running them ----
