@@ -94,18 +94,66 @@ system_menu() {  # system_menu DOWNS: opens the menu and picks the item DOWNS be
     sleep 0.2
 }
 
-move_window() {  # move_window H V: the keyboard move loop, four steps of eight pixels each way
-    system_menu 1
-    keys "$1" "$1" "$1" "$1" "$2" "$2" "$2" Return
+# NOTE: on two busy cores, keys sent at fixed pauses lost one of the ten steps of the first
+# sizing in about half the runs (the window ended 8 pixels wide of its size, and the
+# restored window 8 pixels off its first size): Wine's sizing loop had not yet taken the
+# key before. So each key waits for its effect: the edge-picking arrow until the loop
+# has put the pointer on that edge, each step until the window has the size it asks for.
+# Wine sizes the window itself at every step (full drag), so the size can be read.
+STEP_TIMEOUT=5  # seconds a key's effect may take; a step is one WM_SIZING, WM_SIZE and paint
+
+wait_until() {  # wait_until WHAT EXPECTED COMMAND...: until COMMAND prints EXPECTED, or fails
+    local what=$1 expected=$2 deadline seen
+    shift 2
+    deadline=$(deadline_in "$STEP_TIMEOUT")
+    while seen=$("$@") && [ "$seen" != "$expected" ] && before "$deadline"; do
+        sleep 0.02
+    done
+    [ "$seen" = "$expected" ] && return 0
+    fail "$what: expected $expected within $STEP_TIMEOUT s, saw $seen"
+    return 1
+}
+pointer() { xdotool getmouselocation | awk '{ print $1, $2 }'; }
+pointer_moved() {  # pointer_moved FROM: "moved" once the pointer is elsewhere
+    [ "$(pointer)" = "$1" ] && echo "at $1" || echo moved
 }
 
-# NOTE: on two busy cores with CSMT on, one of the ten steps was lost in every round (the
-# window ended 8 pixels off) when they came 60 ms apart; longer pauses keep them all.
+# steps WHAT KEY COUNT DX DY DW DH: COUNT presses of KEY in a move or size loop, each one
+# awaited until the window's rectangle has moved by DX,DY and grown by DW,DH.
+steps() {
+    local what=$1 key=$2 count=$3 n x y w h
+    IFS=, read -r x y w h <<<"$(window_rect "$WINDOW")"
+    for n in $(seq "$count"); do
+        x=$((x + $4)) y=$((y + $5)) w=$((w + $6)) h=$((h + $7))
+        xdotool key "$key"
+        wait_until "$what: step $n of $count ($key)" "$x,$y,$w,$h" window_rect "$WINDOW" || return
+    done
+}
+
+move_window() {  # move_window H V: the keyboard move loop, four steps of eight pixels right or left, three down or up
+    local dx=8 dy=8
+    [ "$1" = Left ] && dx=-8
+    [ "$2" = Up ] && dy=-8
+    system_menu 1
+    steps "moving" "$1" 4 "$dx" 0 0 0 && steps "moving" "$2" 3 0 "$dy" 0 0
+    keys Return
+}
+
 size_window() {  # size_window EDGE STEP: picks an edge with one arrow, then ten steps of eight pixels
+    local edge=$1 step=$2 from dw=0 dh=0
     system_menu 2
-    keys "$1"
-    sleep 0.3
-    KEY_PAUSE=0.15 keys "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" Return
+    from=$(pointer)
+    xdotool key "$edge"
+    if wait_until "sizing: the pointer on the $edge edge after picking it" moved pointer_moved "$from"; then
+        case "$edge $step" in
+            "Right Left") dw=-8 ;;
+            "Right Right") dw=8 ;;
+            "Down Up") dh=-8 ;;
+            "Down Down") dh=8 ;;
+        esac
+        steps "sizing from the $edge edge" "$step" 10 0 0 "$dw" "$dh"
+    fi
+    keys Return
 }
 
 hold_key() {  # hold_key KEY SECONDS
