@@ -294,6 +294,7 @@ std::string RenderReferenceFrame(const ReferencePipeline& pipeline, const std::v
     frame->Height = height;
     frame->Primitive.assign(pixels, -1);
     frame->Fragments.assign(pixels, 0);
+    frame->PrimitiveColours.clear();
     Targets targets = {width, height, std::vector<float>(pixels, 1.0f), std::vector<int32_t>(pixels, -1)};
 
     // Geometry: vertex program, clipping, set-up and the depth test, draw after draw.
@@ -312,6 +313,12 @@ std::string RenderReferenceFrame(const ReferencePipeline& pipeline, const std::v
             std::memcpy(shaded[i].R, vertexRegisters.Outputs, sizeof shaded[i].R);
         }
         for (size_t p = 0; p < trianglesPerDraw; ++p) {
+            std::array<float, 9> colours = {};
+            if (!pixelInputs.empty())
+                for (int k = 0; k < 3; ++k)
+                    for (int c = 0; c < 3; ++c)
+                        colours[k * 3 + c] = shaded[3 * p + k].R[pixelInputs[0]][c];
+            frame->PrimitiveColours.push_back(colours);
             std::vector<ClipVertex> polygon(shaded.begin() + 3 * p, shaded.begin() + 3 * p + 3);
             for (int plane = 0; plane < ClipPlanes && !polygon.empty(); ++plane) {
                 bool inside = true;

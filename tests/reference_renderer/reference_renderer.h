@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ struct ReferenceFrame {
     std::vector<uint8_t> Rgb;         // 3 bytes a pixel, row after row from the top
     std::vector<int32_t> Primitive;   // the triangle seen in each pixel, -1 for none
     std::vector<uint16_t> Fragments;  // fragments each pixel received, depth test aside
+    // Per primitive number (draw * triangles a draw + triangle), the RGB its three vertices
+    // pass to the pixel program in its first input (the colour the programs' pixel program
+    // writes): every colour the triangle shows is a weighted mean of them.
+    std::vector<std::array<float, 9>> PrimitiveColours;
 };
 
 // Draws every draw, in order, into a frame cleared to the clear colour. Returns "" or
