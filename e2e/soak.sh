@@ -35,6 +35,11 @@ EXE_DIR=$(cd "${1:-$ROOT/build/win32}" 2>/dev/null && pwd) || {
     exit 1
 }
 ARTIFACTS=$HERE/artifacts
+FRAME_MATCH=$ROOT/build/native/tests/frame_match
+if [ ! -x "$FRAME_MATCH" ]; then
+    echo "soak.sh: no $FRAME_MATCH, which holds Vestrel's screenshots against the reference renderer: build it (cmake --preset native && cmake --build --preset native --target frame_match)" >&2
+    exit 1
+fi
 PICTURE="python3 $HERE/picture.py"
 # shellcheck source=e2e/window_tools.sh
 source "$HERE/window_tools.sh"
@@ -79,20 +84,28 @@ keys() {
 
 # The system menu by keyboard: its items are Restore, Move, Size, Minimise, Maximise,
 # (separator), Close; it opens on the first. Arrows keep the texts out of it (they
-# follow the locale).
+# follow the locale). The menu is a window of its own: the keys wait until it is open,
+# and the next step until it has closed.
 system_menu() {  # system_menu DOWNS: opens the menu and picks the item DOWNS below the first
-    local downs=$1
+    local downs=$1 shown
     xdotool windowfocus "$WINDOW"
     sleep 0.15
+    shown=$(visible_ids)
     xdotool key alt+space
-    sleep 0.3
+    await "the system menu opens" menu_opened "$shown" || return
     while [ "$downs" -gt 0 ]; do
         keys Down
         downs=$((downs - 1))
     done
     keys Return
-    sleep 0.2
+    await "the system menu closes" menu_closed
 }
+visible_ids() { xdotool search --onlyvisible --name '' 2>/dev/null | sort; }
+menu_opened() {  # menu_opened IDS: sets MENU to a visible window not among IDS
+    MENU=$(comm -13 <(echo "$1") <(visible_ids) | head -n 1)
+    [ -n "$MENU" ]
+}
+menu_closed() { ! visible_ids | grep -qx "$MENU"; }
 
 # NOTE: on two busy cores, keys sent at fixed pauses lost one of the ten steps of the first
 # sizing in about half the runs (the window ended 8 pixels wide of its size, and the
@@ -102,21 +115,23 @@ system_menu() {  # system_menu DOWNS: opens the menu and picks the item DOWNS be
 # Wine sizes the window itself at every step (full drag), so the size can be read.
 STEP_TIMEOUT=5  # seconds a key's effect may take; a step is one WM_SIZING, WM_SIZE and paint
 
-wait_until() {  # wait_until WHAT EXPECTED COMMAND...: until COMMAND prints EXPECTED, or fails
-    local what=$1 expected=$2 deadline seen
-    shift 2
+await() {  # await WHAT COMMAND...: until COMMAND succeeds; fails after STEP_TIMEOUT s
+    local what=$1 deadline
+    shift
     deadline=$(deadline_in "$STEP_TIMEOUT")
-    while seen=$("$@") && [ "$seen" != "$expected" ] && before "$deadline"; do
+    until "$@"; do
+        if ! before "$deadline"; then
+            fail "$what: not within $STEP_TIMEOUT s (window at $(window_rect "$WINDOW"))"
+            return 1
+        fi
         sleep 0.02
     done
-    [ "$seen" = "$expected" ] && return 0
-    fail "$what: expected $expected within $STEP_TIMEOUT s, saw $seen"
-    return 1
 }
+rect_is() { [ "$(window_rect "$WINDOW")" = "$1" ]; }
 pointer() { xdotool getmouselocation | awk '{ print $1, $2 }'; }
-pointer_moved() {  # pointer_moved FROM: "moved" once the pointer is elsewhere
-    [ "$(pointer)" = "$1" ] && echo "at $1" || echo moved
-}
+pointer_moved() { [ "$(pointer)" != "$1" ]; }
+maximised() { local r; IFS=, read -r -a r <<<"$(window_rect "$WINDOW")"; [ "${r[2]}" -ge 1024 ]; }
+minimised() { local r; IFS=, read -r -a r <<<"$(window_rect "$WINDOW")"; [ "${r[3]}" -lt 100 ]; }
 
 # steps WHAT KEY COUNT DX DY DW DH: COUNT presses of KEY in a move or size loop, each one
 # awaited until the window's rectangle has moved by DX,DY and grown by DW,DH.
@@ -126,7 +141,7 @@ steps() {
     for n in $(seq "$count"); do
         x=$((x + $4)) y=$((y + $5)) w=$((w + $6)) h=$((h + $7))
         xdotool key "$key"
-        wait_until "$what: step $n of $count ($key)" "$x,$y,$w,$h" window_rect "$WINDOW" || return
+        await "$what: step $n of $count ($key) to $x,$y,$w,$h" rect_is "$x,$y,$w,$h" || return
     done
 }
 
@@ -144,7 +159,7 @@ size_window() {  # size_window EDGE STEP: picks an edge with one arrow, then ten
     system_menu 2
     from=$(pointer)
     xdotool key "$edge"
-    if wait_until "sizing: the pointer on the $edge edge after picking it" moved pointer_moved "$from"; then
+    if await "sizing: the pointer on the $edge edge after picking it" pointer_moved "$from"; then
         case "$edge $step" in
             "Right Left") dw=-8 ;;
             "Right Right") dw=8 ;;
@@ -165,10 +180,14 @@ hold_key() {  # hold_key KEY SECONDS
 }
 
 # Two screenshots of the client area half a second apart must differ; with a third
-# argument the second must also show the scene (clear colour and face colours only).
+# argument the second must also show the scene: only the colours Direct3D's rules allow
+# there (picture.py scene), and for Vestrel, whose picture is a function of the timer's
+# ticks alone, the reference renderer's frame (queued, matched after the session).
+# Quorlen's depends on the arrows' paints too, which the soak does not count.
 check_drawing() {  # check_drawing NAME [scene]
     local client output
     client=$(client_rect "$WINDOW")
+    CLIENT=$client
     xwd -root -silent >"$SHOTS/a.xwd"
     sleep 0.5
     xwd -root -silent >"$SHOTS/b.xwd"
@@ -181,6 +200,11 @@ check_drawing() {  # check_drawing NAME [scene]
     if [ -n "${2:-}" ] && ! output=$($PICTURE scene "$SHOTS/b.xwd" "$client" 2>&1); then
         fail "$1: not the scene: $output"
         $PICTURE save "$SHOTS/b.xwd" "$client" "$SHOTS/$1-wrong.png" 2>/dev/null
+    fi
+    if [ -n "${2:-}" ] && [ "$PROGRAM" = Vestrel ]; then
+        cp "$SHOTS/b.xwd" "$SHOTS/${1// /-}.xwd"
+        frame "${1// /-}" "$1"
+        rm -f "$SHOTS/${1// /-}.xwd"
     fi
 }
 
@@ -204,15 +228,16 @@ round() {  # round N
     size_window Down Down
     move_window Left Up
     system_menu 4  # maximise
-    sleep 0.3
+    await "maximising" maximised
     echo "round $1: maximised: window $(window_rect "$WINDOW")"
     check_drawing "round $1 maximised"
     system_menu 0  # restore
+    await "restoring from maximised" rect_is "$START_RECT"
     system_menu 3  # minimise
-    sleep 0.5
+    await "minimising" minimised
     echo "round $1: minimised: window $(window_rect "$WINDOW")"
     system_menu 0  # restore
-    sleep 0.3
+    await "restoring from minimised" rect_is "$START_RECT"
     echo "round $1: restored: window $(window_rect "$WINDOW")"
     if [ "$(window_rect "$WINDOW")" = "$START_RECT" ]; then
         # Only at the size of its creation is the picture shown unscaled.
@@ -226,6 +251,7 @@ round() {  # round N
 soak() {
     local started end rounds=0 kb sampler output
     started=$(now)
+    LAUNCHED=$started
     if ! start_with_window; then
         fail "no visible window named \"$CAPTION\" within $WINDOW_TIMEOUT s"
         sed 's/^/  wine: /' "$SHOTS/wine.log" | tail -n 20
@@ -286,6 +312,10 @@ run_soak() (
         exit
     fi
     soak
+    if [ -s "$SHOTS/frames" ]; then
+        progress "holding $(grep -c . "$SHOTS/frames") screenshots against the reference renderer's frames"
+        match_frames "$SHOTS"
+    fi
 )
 
 main() {

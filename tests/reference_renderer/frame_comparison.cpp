@@ -12,16 +12,16 @@ int LargestChannelDifference(const uint8_t* a, const uint8_t* b)
     return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
 }
 
-// The two vertex colours furthest apart: the ends of the triangle's colour line.
-void ColourLineEnds(const std::array<float, 9>& colours, double from[3], double to[3])
+// The two colours furthest apart: the ends of the line (one colour: a point).
+void ColourLineEnds(const std::vector<std::array<float, 3>>& colours, double from[3], double to[3])
 {
-    int a = 0, b = 0;
+    size_t a = 0, b = 0;
     double widest = -1;
-    for (int i = 0; i < 3; ++i)
-        for (int j = i; j < 3; ++j) {
+    for (size_t i = 0; i < colours.size(); ++i)
+        for (size_t j = i; j < colours.size(); ++j) {
             double d = 0;
             for (int c = 0; c < 3; ++c)
-                d += std::pow(colours[i * 3 + c] - colours[j * 3 + c], 2);
+                d += std::pow(colours[i][c] - colours[j][c], 2);
             if (d > widest) {
                 widest = d;
                 a = i;
@@ -29,59 +29,53 @@ void ColourLineEnds(const std::array<float, 9>& colours, double from[3], double 
             }
         }
     for (int c = 0; c < 3; ++c) {
-        from[c] = 255.0 * colours[a * 3 + c];
-        to[c] = 255.0 * colours[b * 3 + c];
+        from[c] = 255.0 * colours[a][c];
+        to[c] = 255.0 * colours[b][c];
     }
 }
 
-// A pixel's face: the line its triangle's colours lie on. Two triangles of one face share it.
 bool SameColourLine(const ReferenceFrame& reference, int32_t a, int32_t b)
 {
-    if (a == b)
-        return true;
     if (a < 0 || b < 0)
-        return false;
-    double fa[3], ta[3], fb[3], tb[3];
-    ColourLineEnds(reference.PrimitiveColours[(size_t)a], fa, ta);
-    ColourLineEnds(reference.PrimitiveColours[(size_t)b], fb, tb);
-    auto same = [](const double* x, const double* y) { return x[0] == y[0] && x[1] == y[1] && x[2] == y[2]; };
-    return (same(fa, fb) && same(ta, tb)) || (same(fa, tb) && same(ta, fb));
+        return a == b;
+    return reference.PrimitiveLine[(size_t)a] == reference.PrimitiveLine[(size_t)b];
 }
 
-// On an edge: a colour of a triangle in the 3 x 3 neighbourhood, or the clear colour
-// where the neighbourhood shows it.
+// On an edge: a colour of a triangle touching the 3 x 3 neighbourhood's squares (where the
+// ones in front stop a pixel early one behind shows; a sliver between two reference pixel
+// centres may cover one elsewhere), or the clear colour where the neighbourhood shows it.
 bool ExplainedByAnEdge(const ReferenceFrame& reference, int x, int y, const uint8_t* rgb)
 {
     const int32_t own = reference.Primitive[(size_t)y * reference.Width + x];
-    bool edge = false;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            int nx = x + dx, ny = y + dy;
-            if (nx >= 0 && ny >= 0 && nx < reference.Width && ny < reference.Height)
-                edge = edge || !SameColourLine(reference, own, reference.Primitive[(size_t)ny * reference.Width + nx]);
-        }
-    if (!edge)
-        return false;
+    bool edge = false, clearNear = false;
+    uint64_t lines = 0;
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             int nx = x + dx, ny = y + dy;
             if (nx < 0 || ny < 0 || nx >= reference.Width || ny >= reference.Height)
                 continue;
             size_t at = (size_t)ny * reference.Width + nx;
-            int32_t primitive = reference.Primitive[at];
-            if (primitive < 0 ? LargestChannelDifference(&reference.Rgb[at * 3], rgb) == 0
-                              : OnColourLine(reference, primitive, rgb))
-                return true;
+            edge = edge || !SameColourLine(reference, own, reference.Primitive[at]);
+            lines |= reference.Covering[at];
+            if (reference.Primitive[at] < 0 && LargestChannelDifference(&reference.Rgb[at * 3], rgb) == 0)
+                clearNear = true;
         }
+    if (!edge)
+        return false;
+    if (clearNear)
+        return true;
+    for (size_t line = 0; line < reference.LineColours.size(); ++line)
+        if ((lines >> line & 1) && OnColourLine(reference.LineColours[line], rgb))
+            return true;
     return false;
 }
 
 }  // namespace
 
-bool OnColourLine(const ReferenceFrame& reference, int32_t primitive, const uint8_t* rgb)
+bool OnColourLine(const std::vector<std::array<float, 3>>& colours, const uint8_t* rgb)
 {
     double from[3], to[3];
-    ColourLineEnds(reference.PrimitiveColours[(size_t)primitive], from, to);
+    ColourLineEnds(colours, from, to);
     // The t for which each saturated channel from + t (to - from) lies within the allowance
     // of rgb form an interval; the colour is on the line when the intervals meet.
     const double infinity = std::numeric_limits<double>::infinity();

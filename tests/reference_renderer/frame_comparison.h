@@ -10,8 +10,10 @@
 //   most a face's 127.5-level span over the 2 pixels it covers there, so by under 0.4 level
 //   over that distance. Together under 0.5 + 0.6 + 0.4 = 1.5 levels: ChannelTolerance.
 // - On an edge (the pixel's 3 x 3 neighbourhood in the reference holds another face or the
-//   clear colour) coverage may differ, so the pixel may show any triangle of that
-//   neighbourhood, or the clear colour where the neighbourhood has some; a triangle's
+//   clear colour) coverage may differ, so the pixel may show any triangle that touches the
+//   squares of that neighbourhood (one behind shows where those in front stop a pixel early;
+//   a sliver that covers no reference pixel centre may cover one there), or the clear
+//   colour where the neighbourhood has some; a triangle's
 //   colour there is its vertices' colours interpolated at this centre, carried past the
 //   triangle's own pixels; on a sliver, seen nearly edge-on, its gradient has no upper
 //   bound, so neither has the carry, up to the saturation of every channel. So an edge
@@ -52,9 +54,9 @@ FrameComparison CompareFrames(const ReferenceFrame& reference, const uint8_t* ca
 // Only the count of pixels within the tolerance, for searching many reference frames.
 size_t PixelsWithin(const ReferenceFrame& reference, const uint8_t* captured);
 
-// Whether rgb lies within UnormAllowance of the line through the primitive's vertex
-// colours, saturated to [0, 255] (any point of it, carried past its ends too).
-bool OnColourLine(const ReferenceFrame& reference, int32_t primitive, const uint8_t* rgb);
+// Whether rgb lies within UnormAllowance of the line through the colours (0 to 1 a
+// channel), saturated to [0, 255]: any point of it, carried past its ends too.
+bool OnColourLine(const std::vector<std::array<float, 3>>& colours, const uint8_t* rgb);
 
 // A picture of where they differ: black where within the tolerance, yellow where not
 // but explained by an edge, red elsewhere, each brighter the larger the difference.

@@ -34,21 +34,17 @@ size_t At(int x, int y)
     return (size_t)y * Width + x;
 }
 
-// Whether two triangles show different faces: their vertex colours differ as sets.
+// Whether two triangles show different faces, or one shows none.
 bool OtherFace(const ReferenceFrame& frame, int32_t a, int32_t b)
 {
     if (a < 0 || b < 0)
         return a != b;
-    auto colours = [&](int32_t p) {
-        std::vector<std::array<float, 3>> c;
-        for (int k = 0; k < 3; ++k)
-            c.push_back({frame.PrimitiveColours[p][k * 3], frame.PrimitiveColours[p][k * 3 + 1],
-                         frame.PrimitiveColours[p][k * 3 + 2]});
-        std::sort(c.begin(), c.end());
-        c.erase(std::unique(c.begin(), c.end()), c.end());
-        return c;
-    };
-    return colours(a) != colours(b);
+    return frame.PrimitiveLine[a] != frame.PrimitiveLine[b];
+}
+
+const std::vector<std::array<float, 3>>& LineOf(const ReferenceFrame& frame, int32_t primitive)
+{
+    return frame.LineColours[frame.PrimitiveLine[primitive]];
 }
 
 }  // namespace
@@ -60,10 +56,7 @@ TEST(FrameComparison, PassesWhatTheRulesAllowAndFailsOtherColours)
     ASSERT_GE(reference.Primitive[centre], 0) << "the cube must cover the centre";
 
     // A pixel of a side face (one with a gradient) on its edge with another face.
-    auto hasGradient = [&](int32_t p) {
-        const std::array<float, 9>& c = reference.PrimitiveColours[p];
-        return c[0] != c[3] || c[0] != c[6] || c[1] != c[4] || c[1] != c[7];
-    };
+    auto hasGradient = [&](int32_t p) { return LineOf(reference, p).size() > 1; };
     int edgeX = -1, edgeY = 0;
     for (int y = 1; y < Height && edgeX < 0; ++y)
         for (int x = 0; x < Width && edgeX < 0; ++x) {
@@ -99,20 +92,15 @@ TEST(FrameComparison, PassesWhatTheRulesAllowAndFailsOtherColours)
                 std::copy_n(&reference.Rgb[At(x - 1, y) * 3], 3, &flipped[At(x, y) * 3]);
     cases.push_back({"coverage moved by a pixel on every edge", flipped, true});
 
-    // The edge pixel's own face carried 3.5 % of its span past its far end, saturated.
+    // The edge pixel's own face carried 3.5 % of its span past one end, saturated.
     std::vector<uint8_t> sliver = reference.Rgb;
     {
-        const std::array<float, 9>& c = reference.PrimitiveColours[reference.Primitive[edge]];
-        int far = 0;  // the vertex whose colour is furthest from vertex 0's
-        for (int k = 1; k < 3; ++k)
-            if (std::abs(c[k * 3 + 1] - c[1]) + std::abs(c[k * 3] - c[0]) >
-                std::abs(c[far * 3 + 1] - c[1]) + std::abs(c[far * 3] - c[0]))
-                far = k;
+        const std::vector<std::array<float, 3>>& ends = LineOf(reference, reference.Primitive[edge]);
+        ASSERT_EQ(ends.size(), 2u) << "the edge pixel's face must have a gradient";
         for (int ch = 0; ch < 3; ++ch) {
-            double end = c[far * 3 + ch], other = c[ch];
+            double end = ends[1][ch], other = ends[0][ch];
             sliver[edge * 3 + ch] = (uint8_t)std::lround(255 * std::clamp(end + 0.035 * (end - other), 0.0, 1.0));
         }
-        ASSERT_NE(far, 0) << "the edge pixel's face must have a gradient";
         ASSERT_GT(std::abs(sliver[edge * 3] - reference.Rgb[edge * 3]) +
                       std::abs(sliver[edge * 3 + 1] - reference.Rgb[edge * 3 + 1]) +
                       std::abs(sliver[edge * 3 + 2] - reference.Rgb[edge * 3 + 2]),
@@ -120,6 +108,31 @@ TEST(FrameComparison, PassesWhatTheRulesAllowAndFailsOtherColours)
             << "the carried colour must differ from the reference";
     }
     cases.push_back({"a sliver's colour carried past its face's gradient end, on an edge", sliver, true});
+
+    // Where a face stops a pixel early on the cube's outline, a face behind it shows.
+    std::vector<uint8_t> behind = reference.Rgb;
+    size_t outline = reference.Primitive.size();
+    int behindLine = -1;
+    for (int y = 1; y + 1 < Height && outline == reference.Primitive.size(); ++y)
+        for (int x = 1; x + 1 < Width; ++x) {
+            int32_t own = reference.Primitive[At(x, y)];
+            uint64_t others = own < 0 ? 0
+                                      : reference.Covering[At(x, y)] & ~((uint64_t)1 << reference.PrimitiveLine[own]);
+            if (others && reference.Primitive[At(x + 1, y)] < 0) {
+                outline = At(x, y);
+                while (!(others >> ++behindLine & 1)) {}
+                break;
+            }
+        }
+    ASSERT_LT(outline, reference.Primitive.size()) << "the cube's outline must have a face behind a face";
+    for (int ch = 0; ch < 3; ++ch)
+        behind[outline * 3 + ch] = (uint8_t)std::lround(255 * reference.LineColours[behindLine][0][ch]);
+    ASSERT_GT(std::abs(behind[outline * 3] - reference.Rgb[outline * 3]) +
+                  std::abs(behind[outline * 3 + 1] - reference.Rgb[outline * 3 + 1]) +
+                  std::abs(behind[outline * 3 + 2] - reference.Rgb[outline * 3 + 2]),
+              3 * ChannelTolerance)
+        << "the face behind must differ in colour from the one in front";
+    cases.push_back({"a face behind on the outline, where the one in front stops early", behind, true});
 
     std::vector<uint8_t> foreignAtEdge = reference.Rgb;
     foreignAtEdge[edge * 3] = 255, foreignAtEdge[edge * 3 + 1] = 0, foreignAtEdge[edge * 3 + 2] = 255;
@@ -159,8 +172,7 @@ TEST(FrameComparison, PassesWhatTheRulesAllowAndFailsOtherColours)
 
 TEST(FrameComparison, AColourLineRunsPastItsEndsUpToSaturation)
 {
-    ReferenceFrame frame;
-    frame.PrimitiveColours = {{0.5f, 1.0f, 0.5f, 0.5f, 1.0f, 0.5f, 0.0f, 0.5f, 0.0f}};  // the back face's triangle
+    const std::vector<std::array<float, 3>> backFace = {{0.0f, 0.5f, 0.0f}, {0.5f, 1.0f, 0.5f}};
     struct Case {
         uint8_t Rgb[3];
         bool On;
@@ -174,5 +186,5 @@ TEST(FrameComparison, AColourLineRunsPastItsEndsUpToSaturation)
         {{255, 0, 255}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(OnColourLine(frame, 0, c.Rgb), c.On) << (int)c.Rgb[0] << "," << (int)c.Rgb[1] << "," << (int)c.Rgb[2];
+        EXPECT_EQ(OnColourLine(backFace, c.Rgb), c.On) << (int)c.Rgb[0] << "," << (int)c.Rgb[1] << "," << (int)c.Rgb[2];
 }
