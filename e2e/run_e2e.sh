@@ -128,8 +128,12 @@ shoot() {  # shoot NAME RECT: screenshot, kept as NAME.png of the rectangle (the
     picture save "$SHOTS/$1.xwd" "$2" "$SHOTS/$1.png"
 }
 
-# scene SHOT DESCRIPTION [FLAGS...]: the picture checks of picture.py on the client area;
-# COVERAGE receives the share of the client area that is not the clear colour.
+# scene SHOT DESCRIPTION [FLAGS...]: the picture checks of picture.py on the client area
+# (only colours Direct3D's rules allow there: a face's gradient with a UNORM rounding of
+# 0.6 level, a sliver's colour carried past its gradient's end only on an edge between two
+# regions); frame holds the same screenshot against the reference renderer's frame, by the
+# rules of frame_comparison.h. COVERAGE receives the share of the client area that is not
+# the clear colour.
 scene() {
     local shot=$1 description=$2 output
     shift 2
