@@ -42,25 +42,10 @@ wait_for_new_window() {
 
 # Starts $EXE under Wine and waits for its main window; sets PID and WINDOW. Wine's
 # errors, and the trace channels named in WINE_TRACE (e.g. +d3d11), go to $SHOTS/wine.log.
-# NOTE: once in some dozens of runs on a loaded machine, Wine's process ended within a
-# second of its start, before any window and without a word on stderr. A start that
-# ends that way is reported, with its exit code, and made once more.
 start_with_window() {
-    local attempt started rc
-    for attempt in 1 2; do
-        started=$(now)
-        WINEDEBUG=-all,err+all${WINE_TRACE:+,$WINE_TRACE} wine "$EXE" 2>"$SHOTS/wine.log" &
-        PID=$!
-        WINDOW=$(wait_for_new_window "$CAPTION" "") && return 0
-        if kill -0 "$PID" 2>/dev/null || [ "$attempt" = 2 ]; then
-            return 1
-        fi
-        wait "$PID"
-        rc=$?
-        echo "NOTE the program ended $(since "$started") s after its start with exit code $rc and no window; starting it once more"
-        sed 's/^/  wine: /' "$SHOTS/wine.log" | tail -n 20
-        cp "$SHOTS/wine.log" "$SHOTS/wine-first-start.log"
-    done
+    WINEDEBUG=-all,err+all${WINE_TRACE:+,$WINE_TRACE} wine "$EXE" 2>"$SHOTS/wine.log" &
+    PID=$!
+    WINDOW=$(wait_for_new_window "$CAPTION" "")
 }
 
 # Waits until the window $2 named $1 is no longer visible.
