@@ -34,11 +34,14 @@ void ColourLineEnds(const std::vector<std::array<float, 3>>& colours, double fro
     }
 }
 
-bool SameColourLine(const ReferenceFrame& reference, int32_t a, int32_t b)
+// One face: triangles of one draw on one colour line (a face's two triangles meet on a
+// diagonal across which the colour runs on); the clear colour is a region of its own.
+bool SameFace(const ReferenceFrame& reference, int32_t a, int32_t b)
 {
     if (a < 0 || b < 0)
         return a == b;
-    return reference.PrimitiveLine[(size_t)a] == reference.PrimitiveLine[(size_t)b];
+    return (size_t)a / reference.TrianglesPerDraw == (size_t)b / reference.TrianglesPerDraw &&
+           reference.PrimitiveLine[(size_t)a] == reference.PrimitiveLine[(size_t)b];
 }
 
 // On an edge: a colour of a triangle touching the 3 x 3 neighbourhood's squares (where the
@@ -55,7 +58,7 @@ bool ExplainedByAnEdge(const ReferenceFrame& reference, int x, int y, const uint
             if (nx < 0 || ny < 0 || nx >= reference.Width || ny >= reference.Height)
                 continue;
             size_t at = (size_t)ny * reference.Width + nx;
-            edge = edge || !SameColourLine(reference, own, reference.Primitive[at]);
+            edge = edge || !SameFace(reference, own, reference.Primitive[at]);
             lines |= reference.Covering[at];
             if (reference.Primitive[at] < 0 && LargestChannelDifference(&reference.Rgb[at * 3], rgb) == 0)
                 clearNear = true;

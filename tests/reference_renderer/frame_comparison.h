@@ -9,17 +9,17 @@
 //   0.003 pixel. Inside a face (its 3 x 3 neighbourhood one face) the colour changes by at
 //   most a face's 127.5-level span over the 2 pixels it covers there, so by under 0.4 level
 //   over that distance. Together under 0.5 + 0.6 + 0.4 = 1.5 levels: ChannelTolerance.
-// - On an edge (the pixel's 3 x 3 neighbourhood in the reference holds another face or the
-//   clear colour) coverage may differ, so the pixel may show any triangle that touches the
-//   squares of that neighbourhood (one behind shows where those in front stop a pixel early;
-//   a sliver that covers no reference pixel centre may cover one there), or the clear
-//   colour where the neighbourhood has some; a triangle's
-//   colour there is its vertices' colours interpolated at this centre, carried past the
-//   triangle's own pixels; on a sliver, seen nearly edge-on, its gradient has no upper
-//   bound, so neither has the carry, up to the saturation of every channel. So an edge
-//   pixel may hold a colour within UnormAllowance of the saturated line through a
-//   neighbouring triangle's vertex colours (the cubes' triangles carry two colours, the
-//   upper and lower of their face), or the clear colour.
+// - On an edge (the pixel's 3 x 3 neighbourhood in the reference holds another face, of
+//   this cube or another, or the clear colour) coverage may differ, so the pixel may show
+//   any triangle that touches the squares of that neighbourhood (one behind shows where
+//   those in front stop a pixel early; a sliver that covers no reference pixel centre, or
+//   is exactly edge-on after snapping, may cover one there), or the clear colour where the
+//   neighbourhood has some. A triangle's colour there is its vertices' colours
+//   interpolated at this centre, carried past the triangle's own pixels; on a sliver, seen
+//   nearly edge-on, the gradient has no upper bound, so neither has the carry, up to the
+//   saturation of every channel. So an edge pixel may hold a colour within UnormAllowance
+//   of the saturated line through such a triangle's vertex colours (the cubes' triangles
+//   carry two colours, the upper and lower of their face), or the clear colour.
 // - The window's edge is the viewport's: pixels there are judged like the others, with the
 //   neighbours they have.
 // Every pixel is judged on its own; no share of pixels is allowed beyond these rules.

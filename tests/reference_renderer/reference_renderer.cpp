@@ -110,8 +110,6 @@ bool SetUpTriangle(const ClipVertex* v[3], int width, int height, int32_t primit
                 t->Varyings[i][r][c] = v[i]->R[r][c];
     }
     t->Area = Edge(t->X[0], t->Y[0], t->X[1], t->Y[1], t->X[2], t->Y[2]);
-    if (t->Area == 0)
-        return false;
     if (t->Area < 0) {  // no culling: both windings are drawn, turned to one orientation
         std::swap(t->X[1], t->X[2]);
         std::swap(t->Y[1], t->Y[2]);
@@ -129,7 +127,7 @@ bool SetUpTriangle(const ClipVertex* v[3], int width, int height, int32_t primit
         t->StepY[i] = dx * SubPixel;
     }
     t->Primitive = primitive;
-    return true;
+    return t->Area != 0;  // a zero area covers no centre, though it may touch pixels (MarkTouched)
 }
 
 // Edge values of the three edges at the sample point (px, py), in sub-pixels.
@@ -333,6 +331,7 @@ std::string RenderReferenceFrame(const ReferencePipeline& pipeline, const std::v
     std::vector<Triangle> triangles;
     std::vector<ClipVertex> shaded(pipeline.VertexCount);
     const size_t trianglesPerDraw = pipeline.VertexCount / 3;
+    frame->TrianglesPerDraw = trianglesPerDraw;
     for (size_t d = 0; d < draws.size(); ++d) {
         std::memcpy(vertexRegisters.Constants, draws[d].Constants, sizeof vertexRegisters.Constants);
         for (size_t i = 0; i < pipeline.VertexCount; ++i) {
@@ -376,8 +375,14 @@ std::string RenderReferenceFrame(const ReferencePipeline& pipeline, const std::v
             for (size_t k = 1; k + 1 < polygon.size(); ++k) {
                 const ClipVertex* corners[3] = {&polygon[0], &polygon[k], &polygon[k + 1]};
                 Triangle t;
-                if (!SetUpTriangle(corners, width, height, (int32_t)(d * trianglesPerDraw + p), &t))
+                t.Area = -1;
+                if (!SetUpTriangle(corners, width, height, (int32_t)(d * trianglesPerDraw + p), &t)) {
+                    // Seen exactly edge-on after snapping: another rasteriser may still
+                    // draw it as a sliver.
+                    if (t.Area == 0)
+                        MarkTouched(t, width, height, frame);
                     continue;
+                }
                 triangles.push_back(t);
                 Rasterise(triangles.back(), (int32_t)(triangles.size() - 1), &targets, frame);
             }

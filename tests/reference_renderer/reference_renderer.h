@@ -51,6 +51,7 @@ struct ReferenceFrame {
     // A colour line is the set of distinct vertex colours of a triangle (the two triangles
     // of a face share theirs): per primitive its number, and per number the colours.
     std::vector<int> PrimitiveLine;
+    size_t TrianglesPerDraw = 0;  // primitive numbers of one draw run from d * this
     std::vector<std::vector<std::array<float, 3>>> LineColours;
 };
 
