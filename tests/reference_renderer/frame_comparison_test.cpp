@@ -47,6 +47,14 @@ const std::vector<std::array<float, 3>>& LineOf(const ReferenceFrame& frame, int
     return frame.LineColours[frame.PrimitiveLine[primitive]];
 }
 
+int LargestDifferenceAt(const ReferenceFrame& reference, const std::vector<uint8_t>& captured, size_t at)
+{
+    int largest = 0;
+    for (int c = 0; c < 3; ++c)
+        largest = std::max(largest, std::abs(reference.Rgb[at * 3 + c] - captured[at * 3 + c]));
+    return largest;
+}
+
 }  // namespace
 
 TEST(FrameComparison, PassesWhatTheRulesAllowAndFailsOtherColours)
@@ -187,4 +195,41 @@ TEST(FrameComparison, AColourLineRunsPastItsEndsUpToSaturation)
     };
     for (const Case& c : cases)
         EXPECT_EQ(OnColourLine(backFace, c.Rgb), c.On) << (int)c.Rgb[0] << "," << (int)c.Rgb[1] << "," << (int)c.Rgb[2];
+}
+
+// Quorlen's grid: where two cubes' faces of one colour meet, the colour jumps too: a face
+// touching there (of a third colour) may show, as it may on any edge.
+TEST(FrameComparison, AnEdgeBetweenTwoCubesFacesOfOneColourIsAnEdge)
+{
+    const int W = 320, H = 240;
+    ReferenceFrame reference;
+    ASSERT_EQ(RenderReferenceFrame(CubePipeline(W, H), SceneDraws(ReferenceProgram::Quorlen, 355, W, H, 14),
+                                   &reference),
+              "");
+    // A pixel whose neighbour shows the same colour line on another cube, touched by a
+    // triangle of another line.
+    size_t found = reference.Primitive.size();
+    int otherLine = -1;
+    for (int y = 1; y + 1 < H && found == reference.Primitive.size(); ++y)
+        for (int x = 1; x + 1 < W; ++x) {
+            size_t at = (size_t)y * W + x;
+            int32_t own = reference.Primitive[at], right = reference.Primitive[at + 1];
+            if (own < 0 || right < 0 || reference.PrimitiveLine[own] != reference.PrimitiveLine[right] ||
+                own / reference.TrianglesPerDraw == right / reference.TrianglesPerDraw)
+                continue;
+            uint64_t others = reference.Covering[at] & ~((uint64_t)1 << reference.PrimitiveLine[own]);
+            if (!others)
+                continue;
+            found = at;
+            while (!(others >> ++otherLine & 1)) {}
+            break;
+        }
+    ASSERT_LT(found, reference.Primitive.size()) << "the grid must have two cubes' faces of one colour side by side";
+    std::vector<uint8_t> captured = reference.Rgb;
+    for (int ch = 0; ch < 3; ++ch)
+        captured[found * 3 + ch] = (uint8_t)std::lround(255 * reference.LineColours[otherLine][0][ch]);
+    ASSERT_GT(LargestDifferenceAt(reference, captured, found), ChannelTolerance);
+    EXPECT_TRUE(CompareFrames(reference, captured.data()).Passes());
+    captured[found * 3] = 255, captured[found * 3 + 1] = 0, captured[found * 3 + 2] = 255;
+    EXPECT_FALSE(CompareFrames(reference, captured.data()).Passes()) << "a foreign colour there still fails";
 }
