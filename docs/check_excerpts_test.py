@@ -310,7 +310,7 @@ class CheckExcerptsTest(unittest.TestCase):
             # (what went stale, how, the part, the texts the report must contain)
             ("the two Quorlen pictures swapped", (DRAWING[0], AFTER_DOWN[0]), screenshot(*DRAWING),
              [f"screenshot walkthrough-quorlen-drawing.png does not show '{DRAWING[1]}'",
-              "frame_match exited with 1", "needs 99.5 %"]),
+              "frame_match exited with 1", "colours Direct3D's rules do not allow there"]),
             ("a picture of another tick", None, screenshot(DRAWING[0], drawing_at(DRAWING_TICK + 60)),
              ["frame_match exited with 1", f"matched tick {DRAWING_TICK + 60} of {DRAWING_TICK + 60}.."]),
             ("a picture of another distance", None,

@@ -36,8 +36,31 @@ SIDE_SHADINGS = [
 ]
 GREYS = [(204, 204, 204), (51, 51, 51)]
 
-# Rounding of UNORM conversion and of the interpolated colours: a few steps per channel.
-TOLERANCE = 4
+# What Direct3D's rules let a correct frame hold, pixel by pixel (no blending, no
+# multisampling, one colour target of 8-bit UNORM):
+# - A face's colour at a pixel centre interpolates its vertices' colours: a side face's is
+#   lower + t (upper - lower) with 0 <= t <= 1, a top or bottom face's its grey.
+# - The UNORM conversion saturates to [0, 1] and then stores 255 c with a tolerance of
+#   0.6 ULP (D3D's FLOAT32_TO_INTEGER_TOLERANCE_IN_ULP), one ULP being one level here: a
+#   stored channel lies within UNORM_ALLOWANCE of the exact value. The clear colour (0.4,
+#   0.4, 1.0) and the greys are exact levels, so they are matched exactly.
+# - On a triangle edge a pixel shows whichever triangle covers its centre: another face's
+#   colour, or the clear colour, both of the palette. Only a sliver, a face seen nearly
+#   edge-on, can give a colour off the palette: coverage is decided on vertex positions
+#   snapped to 1/256 pixel, while a rasteriser may interpolate from the unsnapped ones, so a
+#   covered centre may lie up to 1/512 pixel per axis outside the triangle it is
+#   interpolated on, and the colour is carried past the gradient's end by that distance
+#   times the gradient. A face of projected height h pixels has a gradient of 127.5 / h
+#   levels a pixel, and h has no lower bound on a sliver, so the carry is bounded only by
+#   the saturation: CARRY_PAST_SPANS spans past either end of a side face's gradient, where
+#   every channel has saturated. Such a pixel is accepted only on an edge between two
+#   differently coloured regions (its eight neighbours show at least two of the clear
+#   colour, a grey and a side face's gradient), never inside a face. Neighbours outside the
+#   picture (the window's edge, where the viewport ends and nothing is blended) do not count.
+# Every accepted pixel is explained on its own, so no share or count of pixels is allowed
+# beyond these rules.
+UNORM_ALLOWANCE = 0.6
+CARRY_PAST_SPANS = 1.0
 
 # Wine's stop icon is a red disc of about 450 strong red pixels; the warning and
 # information icons have none.
@@ -66,6 +89,10 @@ class Picture:
     def pixel(self, x, y):
         i = (y * self.width + x) * 3
         return tuple(self.rgb[i:i + 3])
+
+    def pixel_bytes(self, x, y):
+        i = (y * self.width + x) * 3
+        return self.rgb[i:i + 3]
 
     def row(self, y):
         return self.rgb[y * self.width * 3:(y + 1) * self.width * 3]
@@ -195,26 +222,75 @@ def is_plain_white(picture):
 
 
 def is_clear(colour):
-    return all(abs(a - b) <= TOLERANCE for a, b in zip(colour, CLEAR_COLOUR))
+    return tuple(colour) == CLEAR_COLOUR
 
 
-def is_face_colour(colour):
-    """A grey of the top or bottom face, or a point of a side face's vertical shading."""
-    if any(all(abs(a - b) <= TOLERANCE for a, b in zip(colour, grey)) for grey in GREYS):
-        return True
-    for upper, lower in SIDE_SHADINGS:
-        if on_segment(colour, [255.0 * c for c in lower], [255.0 * c for c in upper]):
-            return True
-    return False
+def gradient_range(colour, lower, upper):
+    """The interval of t for which every channel of colour lies within UNORM_ALLOWANCE of
+    lower + t (upper - lower), saturated to [0, 255]; None when there is none."""
+    low, high = -float("inf"), float("inf")
+    for c, lo, up in zip(colour, lower, upper):
+        span = up - lo
+        if span == 0:
+            if abs(min(255.0, max(0.0, lo)) - c) > UNORM_ALLOWANCE:
+                return None
+            continue
+        # The saturated channel grows with t: below c - a until one t, above c + a after
+        # another; at 0 or 255 the saturation satisfies it for every t beyond.
+        ends = [(c - UNORM_ALLOWANCE - lo) / span if c - UNORM_ALLOWANCE > 0 else -float("inf"),
+                (c + UNORM_ALLOWANCE - lo) / span if c + UNORM_ALLOWANCE < 255 else float("inf")]
+        if span < 0:
+            ends = [-e for e in ends[::-1]]
+        low, high = max(low, ends[0]), min(high, ends[1])
+    return (low, high) if low <= high else None
 
 
-def on_segment(colour, lower, upper):
-    """colour = lower + t (upper - lower) for one t in [0, 1], within TOLERANCE per channel."""
-    spans = [u - l for l, u in zip(lower, upper)]
-    longest = max(spans, key=abs)
-    t = (colour[spans.index(longest)] - lower[spans.index(longest)]) / longest
-    t = min(1.0, max(0.0, t))
-    return all(abs(c - (l + t * s)) <= TOLERANCE for c, l, s in zip(colour, lower, spans))
+def side_face_of(colour, carry_past=0.0):
+    """The index of a side face whose gradient, carried carry_past spans past its ends,
+    gives colour; None for none."""
+    for index, (upper, lower) in enumerate(SIDE_SHADINGS):
+        found = gradient_range(colour, [255.0 * c for c in lower], [255.0 * c for c in upper])
+        if found and found[0] <= 1.0 + carry_past and found[1] >= -carry_past:
+            return index
+    return None
+
+
+def region_of(colour):
+    """What a pixel of this colour shows inside a region: "clear", "grey0"/"grey1", a side
+    face "side0".."side3"; None for a colour no face interior or clear gives."""
+    colour = tuple(colour)
+    if is_clear(colour):
+        return "clear"
+    if colour in GREYS:
+        return f"grey{GREYS.index(colour)}"
+    side = side_face_of(colour)
+    return None if side is None else f"side{side}"
+
+
+def unexplained_pixels(picture):
+    """The pixels (x, y, colour) that the rules above do not allow: off the palette, and
+    not a sliver's carried-past colour on an edge between two regions."""
+    counts = picture.colour_counts()
+    regions = {c: region_of(c) for c in counts}
+    off = {c for c, r in regions.items() if r is None}
+    found = []
+    if not off:
+        return found
+    data, w, h = picture.rgb, picture.width, picture.height
+    for i in range(0, len(data), 3):
+        colour = data[i:i + 3]
+        if colour not in off:
+            continue
+        x, y = (i // 3) % w, (i // 3) // w
+        around = set()
+        for ny in range(max(0, y - 1), min(h, y + 2)):
+            for nx in range(max(0, x - 1), min(w, x + 2)):
+                region = regions[picture.pixel_bytes(nx, ny)]
+                if region is not None:
+                    around.add(region)
+        if len(around) < 2 or side_face_of(tuple(colour), CARRY_PAST_SPANS) is None:
+            found.append((x, y, tuple(colour)))
+    return found
 
 
 def covered_box(picture):
@@ -247,9 +323,8 @@ def check_scene(picture, need_centre, need_clear_border):
     problems = []
     counts = picture.colour_counts()
     total = picture.width * picture.height
-    clear = sum(n for c, n in counts.items() if is_clear(tuple(c)))
-    foreign = Counter({tuple(c): n for c, n in counts.items()
-                       if not is_clear(tuple(c)) and not is_face_colour(tuple(c))})
+    clear = counts.get(bytes(CLEAR_COLOUR), 0)
+    foreign = Counter(colour for _, _, colour in unexplained_pixels(picture))
     coverage = (total - clear) / total
     if clear == 0:
         problems.append("no pixel has the clear colour (102, 102, 255)")
@@ -257,7 +332,8 @@ def check_scene(picture, need_centre, need_clear_border):
         problems.append("nothing drawn: every pixel has the clear colour")
     if foreign:
         shown = ", ".join(f"{c} x{n}" for c, n in foreign.most_common(8))
-        problems.append(f"{sum(foreign.values())} pixels in colours no cube face can produce: {shown}")
+        problems.append(f"{sum(foreign.values())} pixels in colours no cube face can produce there "
+                        f"(inside a region, or off every face's gradient): {shown}")
     centre = picture.pixel(picture.width // 2, picture.height // 2)
     if need_centre and is_clear(centre):
         problems.append(f"the centre pixel {centre} is the clear colour, not the cube")

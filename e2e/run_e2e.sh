@@ -146,8 +146,12 @@ shoot() {  # shoot NAME RECT: screenshot, kept as NAME.png of the rectangle (the
     picture save "$SHOTS/$1.xwd" "$2" "$SHOTS/$1.png"
 }
 
-# scene SHOT DESCRIPTION [FLAGS...]: the picture checks of picture.py on the client area;
-# COVERAGE receives the share of the client area that is not the clear colour.
+# scene SHOT DESCRIPTION [FLAGS...]: the picture checks of picture.py on the client area
+# (only colours Direct3D's rules allow there: a face's gradient with a UNORM rounding of
+# 0.6 level, a sliver's colour carried past its gradient's end only on an edge between two
+# regions); frame holds the same screenshot against the reference renderer's frame, by the
+# rules of frame_comparison.h. COVERAGE receives the share of the client area that is not
+# the clear colour.
 scene() {
     local shot=$1 description=$2 output
     shift 2
@@ -170,39 +174,6 @@ wait_for_first_present() {
     done
     echo "NOTE no present within $FIRST_PRESENT_TIMEOUT s of the window"
 }
-
-# frame SHOT DESCRIPTION [DISTANCE]: queues the client area of the screenshot in
-# $SHOTS/frames for match_frames, with the most ticks the time since the start allows
-# at one tick per 15 ms, with a margin.
-frame() {
-    local most size
-    most=$(calc -v t="$(since "$LAUNCHED")" 'BEGIN { printf "%d", t / 0.015 * 1.1 + 5 }')
-    size=$(echo "$CLIENT" | awk -F, '{ print $3 "x" $4 }')
-    picture save "$SHOTS/$1.xwd" "$CLIENT" "$SHOTS/$1.ppm"
-    echo "$PROGRAM|$size|$1|$2|${3:-25}|$most" >>"$SHOTS/frames"
-}
-
-# match_frames FOLDER: holds a session's queued screenshots against the reference
-# renderer's frames, after every session has ended (a search takes seconds of CPU that
-# the running programs would miss). Each one's tick counts run from the last one's
-# match (ticks only grow) to its own most. Adds to the folder's results and log.
-match_frames() (
-    SHOTS=$1 RESULTS=$1/results
-    local program size shot description distance most output last=0
-    exec >>"$SHOTS/log" 2>&1
-    echo "frames against the reference renderer:"
-    while IFS='|' read -r program size shot description distance most; do
-        if output=$("$FRAME_MATCH" --program "$program" --capture "$SHOTS/$shot.ppm" --client "$size" \
-            --ticks "$last:$most" --distance "$distance" --artifacts "$SHOTS" --name "$shot" 2>&1); then
-            pass "$description, against the reference at distance $distance: $output"
-        else
-            fail "$description, against the reference at distance $distance: $output"
-        fi
-        last=$(echo "$output" | sed -n 's/^matched tick \([0-9]*\).*/\1/p')
-        last=${last:-0}
-    done <"$SHOTS/frames"
-    rm -f "$SHOTS"/*.ppm
-)
 
 hold_key() {  # hold_key KEY SECONDS WINDOW
     xdotool windowfocus "$3"

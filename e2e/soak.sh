@@ -75,6 +75,11 @@ for exe in Vestrel Quorlen; do
     fi
 done
 ARTIFACTS=$HERE/artifacts
+FRAME_MATCH=$ROOT/build/native/tests/frame_match
+if [ ! -x "$FRAME_MATCH" ]; then
+    echo "soak.sh: no $FRAME_MATCH, which holds Vestrel's screenshots against the reference renderer: build it (cmake --preset native && cmake --build --preset native --target frame_match)" >&2
+    exit 1
+fi
 PICTURE="python3 $HERE/picture.py"
 # shellcheck source=e2e/window_tools.sh
 source "$HERE/window_tools.sh"
@@ -119,33 +124,91 @@ keys() {
 
 # The system menu by keyboard: its items are Restore, Move, Size, Minimise, Maximise,
 # (separator), Close; it opens on the first. Arrows keep the texts out of it (they
-# follow the locale).
+# follow the locale). The menu is a window of its own: the keys wait until it is open,
+# and the next step until it has closed.
 system_menu() {  # system_menu DOWNS: opens the menu and picks the item DOWNS below the first
-    local downs=$1
+    local downs=$1 shown
     xdotool windowfocus "$WINDOW"
     sleep 0.15
+    shown=$(visible_ids)
     xdotool key alt+space
-    sleep 0.3
+    await "the system menu opens" menu_opened "$shown" || return
     while [ "$downs" -gt 0 ]; do
         keys Down
         downs=$((downs - 1))
     done
     keys Return
-    sleep 0.2
+    await "the system menu closes" menu_closed
+}
+visible_ids() { xdotool search --onlyvisible --name '' 2>/dev/null | sort; }
+menu_opened() {  # menu_opened IDS: sets MENU to a visible window not among IDS
+    MENU=$(comm -13 <(echo "$1") <(visible_ids) | head -n 1)
+    [ -n "$MENU" ]
+}
+menu_closed() { ! visible_ids | grep -qx "$MENU"; }
+
+# NOTE: on two busy cores, keys sent at fixed pauses lost one of the ten steps of the first
+# sizing in about half the runs (the window ended 8 pixels wide of its size, and the
+# restored window 8 pixels off its first size): Wine's sizing loop had not yet taken the
+# key before. So each key waits for its effect: the edge-picking arrow until the loop
+# has put the pointer on that edge, each step until the window has the size it asks for.
+# Wine sizes the window itself at every step (full drag), so the size can be read.
+STEP_TIMEOUT=5  # seconds a key's effect may take; a step is one WM_SIZING, WM_SIZE and paint
+
+await() {  # await WHAT COMMAND...: until COMMAND succeeds; fails after STEP_TIMEOUT s
+    local what=$1 deadline
+    shift
+    deadline=$(deadline_in "$STEP_TIMEOUT")
+    until "$@"; do
+        if ! before "$deadline"; then
+            fail "$what: not within $STEP_TIMEOUT s (window at $(window_rect "$WINDOW"))"
+            return 1
+        fi
+        sleep 0.02
+    done
+}
+rect_is() { [ "$(window_rect "$WINDOW")" = "$1" ]; }
+pointer() { xdotool getmouselocation | awk '{ print $1, $2 }'; }
+pointer_moved() { [ "$(pointer)" != "$1" ]; }
+maximised() { local r; IFS=, read -r -a r <<<"$(window_rect "$WINDOW")"; [ "${r[2]}" -ge 1024 ]; }
+minimised() { local r; IFS=, read -r -a r <<<"$(window_rect "$WINDOW")"; [ "${r[3]}" -lt 100 ]; }
+
+# steps WHAT KEY COUNT DX DY DW DH: COUNT presses of KEY in a move or size loop, each one
+# awaited until the window's rectangle has moved by DX,DY and grown by DW,DH.
+steps() {
+    local what=$1 key=$2 count=$3 n x y w h
+    IFS=, read -r x y w h <<<"$(window_rect "$WINDOW")"
+    for n in $(seq "$count"); do
+        x=$((x + $4)) y=$((y + $5)) w=$((w + $6)) h=$((h + $7))
+        xdotool key "$key"
+        await "$what: step $n of $count ($key) to $x,$y,$w,$h" rect_is "$x,$y,$w,$h" || return
+    done
 }
 
-move_window() {  # move_window H V: the keyboard move loop, four steps of eight pixels each way
+move_window() {  # move_window H V: the keyboard move loop, four steps of eight pixels right or left, three down or up
+    local dx=8 dy=8
+    [ "$1" = Left ] && dx=-8
+    [ "$2" = Up ] && dy=-8
     system_menu 1
-    keys "$1" "$1" "$1" "$1" "$2" "$2" "$2" Return
+    steps "moving" "$1" 4 "$dx" 0 0 0 && steps "moving" "$2" 3 0 "$dy" 0 0
+    keys Return
 }
 
-# NOTE: on two busy cores with CSMT on, one of the ten steps was lost in every round (the
-# window ended 8 pixels off) when they came 60 ms apart; longer pauses keep them all.
 size_window() {  # size_window EDGE STEP: picks an edge with one arrow, then ten steps of eight pixels
+    local edge=$1 step=$2 from dw=0 dh=0
     system_menu 2
-    keys "$1"
-    sleep 0.3
-    KEY_PAUSE=0.15 keys "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" "$2" Return
+    from=$(pointer)
+    xdotool key "$edge"
+    if await "sizing: the pointer on the $edge edge after picking it" pointer_moved "$from"; then
+        case "$edge $step" in
+            "Right Left") dw=-8 ;;
+            "Right Right") dw=8 ;;
+            "Down Up") dh=-8 ;;
+            "Down Down") dh=8 ;;
+        esac
+        steps "sizing from the $edge edge" "$step" 10 0 0 "$dw" "$dh"
+    fi
+    keys Return
 }
 
 hold_key() {  # hold_key KEY SECONDS
@@ -157,10 +220,14 @@ hold_key() {  # hold_key KEY SECONDS
 }
 
 # Two screenshots of the client area half a second apart must differ; with a third
-# argument the second must also show the scene (clear colour and face colours only).
+# argument the second must also show the scene: only the colours Direct3D's rules allow
+# there (picture.py scene), and for Vestrel, whose picture is a function of the timer's
+# ticks alone, the reference renderer's frame (queued, matched after the session).
+# Quorlen's depends on the arrows' paints too, which the soak does not count.
 check_drawing() {  # check_drawing NAME [scene]
     local client output
     client=$(client_rect "$WINDOW")
+    CLIENT=$client
     xwd -root -silent >"$SHOTS/a.xwd"
     sleep 0.5
     xwd -root -silent >"$SHOTS/b.xwd"
@@ -173,6 +240,11 @@ check_drawing() {  # check_drawing NAME [scene]
     if [ -n "${2:-}" ] && ! output=$($PICTURE scene "$SHOTS/b.xwd" "$client" 2>&1); then
         fail "$1: not the scene: $output"
         $PICTURE save "$SHOTS/b.xwd" "$client" "$SHOTS/$1-wrong.png" 2>/dev/null
+    fi
+    if [ -n "${2:-}" ] && [ "$PROGRAM" = Vestrel ]; then
+        cp "$SHOTS/b.xwd" "$SHOTS/${1// /-}.xwd"
+        frame "${1// /-}" "$1"
+        rm -f "$SHOTS/${1// /-}.xwd"
     fi
 }
 
@@ -196,15 +268,16 @@ round() {  # round N
     size_window Down Down
     move_window Left Up
     system_menu 4  # maximise
-    sleep 0.3
+    await "maximising" maximised
     echo "round $1: maximised: window $(window_rect "$WINDOW")"
     check_drawing "round $1 maximised"
     system_menu 0  # restore
+    await "restoring from maximised" rect_is "$START_RECT"
     system_menu 3  # minimise
-    sleep 0.5
+    await "minimising" minimised
     echo "round $1: minimised: window $(window_rect "$WINDOW")"
     system_menu 0  # restore
-    sleep 0.3
+    await "restoring from minimised" rect_is "$START_RECT"
     echo "round $1: restored: window $(window_rect "$WINDOW")"
     if [ "$(window_rect "$WINDOW")" = "$START_RECT" ]; then
         # Only at the size of its creation is the picture shown unscaled.
@@ -218,6 +291,7 @@ round() {  # round N
 soak() {
     local started end rounds=0 kb sampler output
     started=$(now)
+    LAUNCHED=$started
     if ! start_with_window; then
         fail "no visible window named \"$CAPTION\" within $WINDOW_TIMEOUT s"
         sed 's/^/  wine: /' "$SHOTS/wine.log" | tail -n 20
@@ -278,6 +352,10 @@ run_soak() (
         exit
     fi
     soak
+    if [ -s "$SHOTS/frames" ]; then
+        progress "holding $(grep -c . "$SHOTS/frames") screenshots against the reference renderer's frames"
+        match_frames "$SHOTS"
+    fi
 )
 
 main() {

@@ -2,7 +2,8 @@
 # Sourced by the end-to-end scripts: timing and the X windows of a program under Wine.
 # Needs DISPLAY (wine_env.sh) and xdotool, xwininfo; start_with_window needs the sourcing
 # script's EXE, CAPTION and SHOTS; close_and_check_exit its pass and fail, EXIT_TIMEOUT,
-# PROGRAM and PID; the session functions at the end HERE, SHOTS, EXE, pass and fail.
+# PROGRAM and PID; frame and match_frames FRAME_MATCH; the session functions at the end
+# HERE, SHOTS, EXE, pass and fail.
 
 WINDOW_TIMEOUT=${WINDOW_TIMEOUT:-20}  # seconds until a window must be there (a cold Wine start is slow)
 
@@ -41,25 +42,10 @@ wait_for_new_window() {
 
 # Starts $EXE under Wine and waits for its main window; sets PID and WINDOW. Wine's
 # errors, and the trace channels named in WINE_TRACE (e.g. +d3d11), go to $SHOTS/wine.log.
-# NOTE: once in some dozens of runs on a loaded machine, Wine's process ended within a
-# second of its start, before any window and without a word on stderr. A start that
-# ends that way is reported, with its exit code, and made once more.
 start_with_window() {
-    local attempt started rc
-    for attempt in 1 2; do
-        started=$(now)
-        WINEDEBUG=-all,err+all${WINE_TRACE:+,$WINE_TRACE} wine "$EXE" 2>"$SHOTS/wine.log" &
-        PID=$!
-        WINDOW=$(wait_for_new_window "$CAPTION" "") && return 0
-        if kill -0 "$PID" 2>/dev/null || [ "$attempt" = 2 ]; then
-            return 1
-        fi
-        wait "$PID"
-        rc=$?
-        echo "NOTE the program ended $(since "$started") s after its start with exit code $rc and no window; starting it once more"
-        sed 's/^/  wine: /' "$SHOTS/wine.log" | tail -n 20
-        cp "$SHOTS/wine.log" "$SHOTS/wine-first-start.log"
-    done
+    WINEDEBUG=-all,err+all${WINE_TRACE:+,$WINE_TRACE} wine "$EXE" 2>"$SHOTS/wine.log" &
+    PID=$!
+    WINDOW=$(wait_for_new_window "$CAPTION" "")
 }
 
 # Waits until the window $2 named $1 is no longer visible.
@@ -130,6 +116,42 @@ close_and_check_exit() {  # close_and_check_exit WINDOW [Alt+F4|taskkill|"WM_QUI
         fail "$how: exit code $rc after $(since "$started") s"
     fi
 }
+
+# ---- screenshots against the reference renderer: FRAME_MATCH (the native build's
+# frame_match), and for frame LAUNCHED (the program's start), CLIENT, PROGRAM and SHOTS ----
+
+# frame SHOT DESCRIPTION [DISTANCE]: queues the client area of the screenshot in
+# $SHOTS/frames for match_frames, with the most ticks the time since the start allows
+# at one tick per 15 ms, with a margin.
+frame() {
+    local most size
+    most=$(calc -v t="$(since "$LAUNCHED")" 'BEGIN { printf "%d", t / 0.015 * 1.1 + 5 }')
+    size=$(echo "$CLIENT" | awk -F, '{ print $3 "x" $4 }')
+    python3 "$HERE/picture.py" save "$SHOTS/$1.xwd" "$CLIENT" "$SHOTS/$1.ppm"
+    echo "$PROGRAM|$size|$1|$2|${3:-25}|$most" >>"$SHOTS/frames"
+}
+
+# match_frames FOLDER: holds a session's queued screenshots against the reference
+# renderer's frames, after every session has ended (a search takes seconds of CPU that
+# the running programs would miss). Each one's tick counts run from the last one's
+# match (ticks only grow) to its own most. Adds to the folder's results and log.
+match_frames() (
+    SHOTS=$1 RESULTS=$1/results
+    local program size shot description distance most output last=0
+    exec >>"$SHOTS/log" 2>&1
+    echo "frames against the reference renderer:"
+    while IFS='|' read -r program size shot description distance most; do
+        if output=$("$FRAME_MATCH" --program "$program" --capture "$SHOTS/$shot.ppm" --client "$size" \
+            --ticks "$last:$most" --distance "$distance" --artifacts "$SHOTS" --name "$shot" 2>&1); then
+            pass "$description, against the reference at distance $distance: $output"
+        else
+            fail "$description, against the reference at distance $distance: $output"
+        fi
+        last=$(echo "$output" | sed -n 's/^matched tick \([0-9]*\).*/\1/p')
+        last=${last:-0}
+    done <"$SHOTS/frames"
+    rm -f "$SHOTS"/*.ppm
+)
 
 # ---- sessions: each in a subshell of its own, with its own display and prefix ----
 

@@ -73,9 +73,14 @@ wine_env_shared_files_written() {
 }
 
 # Xvfb chooses a free display itself and reports its number through -displayfd.
+# NOTE: -noreset: by default an X server resets when its last client leaves, and refuses
+# connections while it does. The scripts' xdotool polls connect and leave before Wine's
+# desktop process connects; when that connection met a reset (measured: 19 of 300
+# connections failed beside a polling client, none with -noreset), Wine loaded no display
+# driver, and the program ended without a window ("no driver could be loaded").
 wine_env_start_display() {
     local number_file=$WINE_ENV_RUN_DIR/display
-    Xvfb -displayfd 8 -screen 0 1024x768x24 -nolisten tcp 8>"$number_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 8 -screen 0 1024x768x24 -nolisten tcp -noreset 8>"$number_file" >/dev/null 2>&1 &
     WINE_ENV_XVFB_PID=$!
     for _ in $(seq 100); do
         if [ -s "$number_file" ] && grep -q '[0-9]' "$number_file"; then

@@ -5,7 +5,7 @@
 //
 // A frame is a function of the tick count, the client size and (Quorlen) the distance,
 // so tick counts from FROM to TO are drawn and the one whose frame matches the most
-// pixels is taken. Prints the figures; exits 1 when they fail the thresholds (after
+// pixels is taken. Prints the figures; exits 1 when a pixel fails the rules of frame_comparison.h (after
 // writing NAME-reference.png, NAME-captured.png and NAME-difference.png into DIR), and
 // 2 on wrong use or unreadable input.
 #include <algorithm>
@@ -121,14 +121,16 @@ int main(int argc, char** argv)
 
     RenderReferenceFrame(pipeline, SceneDraws(program, best, width, height, distance), &frame);
     FrameComparison result = CompareFrames(frame, captured.data());
-    std::printf("matched tick %lld of %lld..%lld: %.3f %% of %zu pixels within %d levels, %zu others, %zu of them "
-                "at a triangle edge; worst difference %d (%d away from edges); searched in %.1f s\n",
+    std::printf("matched tick %lld of %lld..%lld: %.3f %% of %zu pixels within %d level, %zu others, %zu of them on "
+                "an edge in a neighbouring triangle's or the clear colour; worst difference %d (%d among the rest); "
+                "searched in %.1f s\n",
                 best, from, to, 100.0 * result.WithinShare(), result.Pixels, ChannelTolerance, result.Outside(),
-                result.OutsideAtEdge, result.WorstDifference, result.WorstAwayFromEdges, seconds);
+                result.OutsideAtEdge, result.WorstDifference, result.WorstUnexplained, seconds);
     if (result.Passes())
         return 0;
-    std::printf("  problem: needs %.1f %% within %d levels and every other pixel at a triangle edge\n",
-                100.0 * RequiredWithinShare, ChannelTolerance);
+    std::printf("  problem: %zu pixels in colours Direct3D's rules do not allow there (inside a face beyond %d level, "
+                "or on an edge in no neighbouring triangle's colour), the first at (%d, %d)\n",
+                result.Unexplained, ChannelTolerance, result.FirstUnexplainedX, result.FirstUnexplainedY);
     if (!artifacts.empty()) {
         std::string base = artifacts + "/" + name;
         bool written = WritePng(base + "-reference.png", width, height, frame.Rgb) &&

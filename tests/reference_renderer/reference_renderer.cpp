@@ -127,8 +127,6 @@ bool SetUpTriangle(const ClipVertex* v[3], int width, int height, int32_t primit
                 t->Varyings[i][r][c] = v[i]->R[r][c];
     }
     t->Area = Edge(t->X[0], t->Y[0], t->X[1], t->Y[1], t->X[2], t->Y[2]);
-    if (t->Area == 0)
-        return false;
     if (t->Area < 0) {  // no culling: both windings are drawn, turned to one orientation
         std::swap(t->X[1], t->X[2]);
         std::swap(t->Y[1], t->Y[2]);
@@ -146,7 +144,7 @@ bool SetUpTriangle(const ClipVertex* v[3], int width, int height, int32_t primit
         t->StepY[i] = dx * SubPixel;
     }
     t->Primitive = primitive;
-    return true;
+    return t->Area != 0;  // a zero area covers no centre, though it may touch pixels (MarkTouched)
 }
 
 // Edge values of the three edges at the sample point (px, py), in sub-pixels.
@@ -174,8 +172,37 @@ struct Targets {
     std::vector<int32_t> Setup;  // index of the triangle that last passed the depth test
 };
 
+// Marks the triangle's colour line in Covering of every pixel whose square it touches
+// (depth aside): each edge's value at the pixel centre, plus the most a half-pixel move
+// in x and y can add to it, is not negative.
+void MarkTouched(const Triangle& t, int width, int height, ReferenceFrame* frame)
+{
+    const int64_t half = SubPixel / 2;
+    int64_t minX = std::min({t.X[0], t.X[1], t.X[2]}), maxX = std::max({t.X[0], t.X[1], t.X[2]});
+    int64_t minY = std::min({t.Y[0], t.Y[1], t.Y[2]}), maxY = std::max({t.Y[0], t.Y[1], t.Y[2]});
+    int64_t x0 = std::max<int64_t>(FloorDiv(minX, SubPixel), 0),
+            x1 = std::min<int64_t>(FloorDiv(maxX, SubPixel), width - 1);
+    int64_t y0 = std::max<int64_t>(FloorDiv(minY, SubPixel), 0),
+            y1 = std::min<int64_t>(FloorDiv(maxY, SubPixel), height - 1);
+    int64_t reach[3];
+    for (int i = 0; i < 3; ++i)
+        reach[i] = (std::abs(t.StepX[i]) + std::abs(t.StepY[i])) / 2;  // StepX, StepY: a whole pixel's change
+    const uint64_t line = (uint64_t)1 << frame->PrimitiveLine[(size_t)t.Primitive];
+    for (int64_t y = y0; y <= y1; ++y) {
+        int64_t e[3];
+        EdgesAt(t, x0 * SubPixel + half, y * SubPixel + half, e);
+        for (int64_t x = x0; x <= x1; ++x) {
+            if (e[0] + reach[0] >= 0 && e[1] + reach[1] >= 0 && e[2] + reach[2] >= 0)
+                frame->Covering[(size_t)y * width + x] |= line;
+            for (int i = 0; i < 3; ++i)
+                e[i] += t.StepX[i];
+        }
+    }
+}
+
 void Rasterise(const Triangle& t, int32_t setupIndex, Targets* targets, ReferenceFrame* frame)
 {
+    MarkTouched(t, targets->Width, targets->Height, frame);
     const int64_t half = SubPixel / 2;
     int64_t minX = std::min({t.X[0], t.X[1], t.X[2]}), maxX = std::max({t.X[0], t.X[1], t.X[2]});
     int64_t minY = std::min({t.Y[0], t.Y[1], t.Y[2]}), maxY = std::max({t.Y[0], t.Y[1], t.Y[2]});
@@ -311,15 +338,39 @@ std::string RenderReferenceFrame(const ReferencePipeline& pipeline, const std::v
     frame->Height = height;
     frame->Primitive.assign(pixels, -1);
     frame->Fragments.assign(pixels, 0);
+    frame->PrimitiveColours.clear();
+    frame->PrimitiveLine.clear();
+    frame->LineColours.clear();
+    frame->Covering.assign(pixels, 0);
     Targets targets = {width, height, std::vector<float>(pixels, 1.0f), std::vector<int32_t>(pixels, -1)};
 
     // Geometry: vertex program, clipping, set-up and the depth test, draw after draw.
     std::vector<Triangle> triangles;
     std::vector<ClipVertex> shaded(pipeline.VertexCount);
     const size_t trianglesPerDraw = pipeline.VertexCount / 3;
+    frame->TrianglesPerDraw = trianglesPerDraw;
     for (size_t d = 0; d < draws.size(); ++d) {
         ShadeDraw(pipeline, draws[d], &vertexProgram, &vertexRegisters, &shaded);
         for (size_t p = 0; p < trianglesPerDraw; ++p) {
+            std::array<float, 9> colours = {};
+            if (!pixelInputs.empty())
+                for (int k = 0; k < 3; ++k)
+                    for (int c = 0; c < 3; ++c)
+                        colours[k * 3 + c] = shaded[3 * p + k].R[pixelInputs[0]][c];
+            frame->PrimitiveColours.push_back(colours);
+            // Its colour line: the set of its distinct vertex colours, numbered as first met.
+            std::vector<std::array<float, 3>> ends;
+            for (int k = 0; k < 3; ++k)
+                ends.push_back({colours[k * 3], colours[k * 3 + 1], colours[k * 3 + 2]});
+            std::sort(ends.begin(), ends.end());
+            ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+            auto known = std::find(frame->LineColours.begin(), frame->LineColours.end(), ends);
+            if (known == frame->LineColours.end()) {
+                if (frame->LineColours.size() == MaxColourLines)
+                    return "more than " + std::to_string(MaxColourLines) + " colour lines";
+                known = frame->LineColours.insert(known, ends);
+            }
+            frame->PrimitiveLine.push_back((int)(known - frame->LineColours.begin()));
             std::vector<ClipVertex> polygon(shaded.begin() + 3 * p, shaded.begin() + 3 * p + 3);
             for (int plane = 0; plane < ClipPlanes && !polygon.empty(); ++plane) {
                 bool inside = true;
@@ -332,8 +383,14 @@ std::string RenderReferenceFrame(const ReferencePipeline& pipeline, const std::v
             for (size_t k = 1; k + 1 < polygon.size(); ++k) {
                 const ClipVertex* corners[3] = {&polygon[0], &polygon[k], &polygon[k + 1]};
                 Triangle t;
-                if (!SetUpTriangle(corners, width, height, (int32_t)(d * trianglesPerDraw + p), &t))
+                t.Area = -1;
+                if (!SetUpTriangle(corners, width, height, (int32_t)(d * trianglesPerDraw + p), &t)) {
+                    // Seen exactly edge-on after snapping: another rasteriser may still
+                    // draw it as a sliver.
+                    if (t.Area == 0)
+                        MarkTouched(t, width, height, frame);
                     continue;
+                }
                 triangles.push_back(t);
                 Rasterise(triangles.back(), (int32_t)(triangles.size() - 1), &targets, frame);
             }

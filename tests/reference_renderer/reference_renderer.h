@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,10 +38,22 @@ struct ReferenceDraw {
 struct ReferenceFrame {
     int Width = 0;
     int Height = 0;
-    std::vector<uint8_t> Rgb;         // 3 bytes a pixel, row after row from the top
-    std::vector<int32_t> Primitive;   // the triangle seen in each pixel, -1 for none
+    std::vector<uint8_t> Rgb;        // 3 bytes a pixel, row after row from the top
+    std::vector<int32_t> Primitive;  // the triangle seen in each pixel, -1 for none
+    // Per pixel, bit i set when a triangle on colour line i touches the pixel's square
+    // (conservatively: its centre need not be covered), the depth test aside.
+    std::vector<uint64_t> Covering;
     std::vector<uint16_t> Fragments;  // fragments each pixel received, depth test aside
-    std::vector<float> Depth;         // the depth target after the last draw, 1.0 where nothing was drawn
+    // Per primitive number (draw * triangles a draw + triangle), the RGB its three vertices
+    // pass to the pixel program in its first input (the colour the programs' pixel program
+    // writes): every colour the triangle shows is a weighted mean of them.
+    std::vector<std::array<float, 9>> PrimitiveColours;
+    // A colour line is the set of distinct vertex colours of a triangle (the two triangles
+    // of a face share theirs): per primitive its number, and per number the colours.
+    std::vector<int> PrimitiveLine;
+    size_t TrianglesPerDraw = 0;  // primitive numbers of one draw run from d * this
+    std::vector<std::vector<std::array<float, 3>>> LineColours;
+    std::vector<float> Depth;  // the depth target after the last draw, 1.0 where nothing was drawn
 };
 
 // A vertex as the vertex program left it: SV_POSITION in clip space and the colour.
@@ -48,6 +61,8 @@ struct ShadedVertex {
     float Position[4];
     float Color[4];
 };
+
+const size_t MaxColourLines = 64;  // the bits of Covering
 
 // Draws every draw, in order, into a frame cleared to the clear colour. Returns "" or
 // what stopped it (a program the interpreter cannot run, an interpolation mode other

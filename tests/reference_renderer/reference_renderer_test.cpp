@@ -285,6 +285,35 @@ TEST(ReferenceRenderer, TriangleCrossingTheNearPlaneIsClippedNotWrapped)
 
 // The reference draws its own cube table, so that a wrong table in the programs shows;
 // it is the table the programs must have, byte for byte.
+// Covering marks the pixels a triangle touches, centre covered or not, and a triangle seen
+// exactly edge-on (no area) draws nothing but still marks the pixels along it.
+TEST(ReferenceRenderer, CoveringMarksTouchedPixelsAndEdgeOnTriangles)
+{
+    const ReferenceFrame frame = Render(Triangles({{2, 2, 10, 2, 2, 10},               // a right triangle
+                                                   {3, 13.2f, 13, 13.2f, 8, 13.2f}}),  // flat along y = 13.2
+                                        {Reference::Identity()}, Size, Size);
+    ASSERT_EQ(frame.LineColours.size(), 1u) << "both triangles are white: one colour line";
+    auto marked = [&](int x, int y) { return frame.Covering[(size_t)y * Size + x] != 0; };
+    auto drawn = [&](int x, int y) { return frame.Primitive[(size_t)y * Size + x] >= 0; };
+    struct Case {
+        int X, Y;
+        bool Drawn, Marked;
+    } cases[] = {
+        {4, 4, true, true},      // inside
+        {1, 1, false, false},    // outside, its square untouched
+        {2, 2, true, true},      // the corner's pixel
+        {6, 6, false, true},     // on the hypotenuse x + y = 12, centre (6.5, 6.5) outside
+        {9, 9, false, false},    // beyond it
+        {5, 13, false, true},    // along the edge-on triangle
+        {5, 12, false, false},   // above it
+        {14, 13, false, false},  // past its end
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(drawn(c.X, c.Y), c.Drawn) << c.X << "," << c.Y;
+        EXPECT_EQ(marked(c.X, c.Y), c.Marked) << c.X << "," << c.Y;
+    }
+}
+
 TEST(ReferenceScenes, CubeTableIsTheProgramsTable)
 {
     ASSERT_EQ(sizeof ReferenceCubeTable, sizeof CubeVertices);

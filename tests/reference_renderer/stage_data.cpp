@@ -190,10 +190,10 @@ std::string WriteCapture(const std::string& into, const std::string& capturePath
     if (!file)
         return "cannot write " + path;
     std::fprintf(file,
-                 "pixels %zu\nwithin %zu\noutside_at_edge %zu\nworst %d\nworst_away_from_edges %d\ntolerance %d\n"
-                 "passes %d\n",
-                 result.Pixels, result.Within, result.OutsideAtEdge, result.WorstDifference, result.WorstAwayFromEdges,
-                 ChannelTolerance, result.Passes() ? 1 : 0);
+                 "pixels %zu\nwithin %zu\noutside_at_edge %zu\nworst %d\nunexplained %zu\nworst_unexplained %d\n"
+                 "tolerance %d\npasses %d\n",
+                 result.Pixels, result.Within, result.OutsideAtEdge, result.WorstDifference, result.Unexplained,
+                 result.WorstUnexplained, ChannelTolerance, result.Passes() ? 1 : 0);
     return std::fclose(file) == 0 ? "" : "cannot write " + path;
 }
 

@@ -278,7 +278,7 @@ def draw_frame(reference, captured, difference, figures, state, path):
     outside = figures["pixels"] - figures["within"]
     figure = pictures_side_by_side(
         panels, ["The reference renderer", "The screenshot under Wine"],
-        f"{share:.3f} % of {figures['pixels']} pixels within {figures['tolerance']} levels; the {outside} others "
+        f"{share:.3f} % of {figures['pixels']} pixels within {figures['tolerance']} level; the {outside} others "
         f"(ringed) {'all ' if len(at_edge) == outside else ''}at triangle edges ({len(at_edge)}); "
         f"tick {state['ticks']}, distance {state['distance']:g}, pixels {x0}..{x1 - 1} x {y0}..{y1 - 1} shown",
         path)
@@ -384,7 +384,8 @@ def main(arguments):
     if not figures["passes"]:
         print(f"stage_pictures.py: the screenshot is not the frame of tick {shot_ticks} at distance "
               f"{options.screenshot_distance:g}: {figures['within']} of {figures['pixels']} pixels within "
-              f"{figures['tolerance']} levels, worst difference {figures['worst_away_from_edges']} away from edges",
+              f"{figures['tolerance']} level(s), {figures['unexplained']} in colours the rules do not allow there "
+              f"(worst difference {figures['worst_unexplained']})",
               file=sys.stderr)
         return 2
     draw_vertices(table, into / NAMES["vertices"])
