@@ -475,13 +475,7 @@ run_session() (
     echo "display $DISPLAY, prefix $WINEPREFIX, ready after $(since "$started") s"
     "${KIND}_session"
     [ "$BACKEND" = dxvk ] && check_dxvk_log
-    local shared
-    shared=$(wine_env_shared_files_written)
-    if [ -n "$shared" ]; then
-        fail "Wine wrote into files the session's prefix shares with the ready one: $(echo "$shared" | tr '\n' ' ')"
-    else
-        pass "the session wrote into no file it shares with the ready prefix"
-    fi
+    check_shared_files
     # The PNG files stay; the raw screenshots are 3 MB each.
     rm -f "$SHOTS"/*.xwd
     echo "session took $(since "$started") s"

@@ -352,6 +352,7 @@ run_soak() (
         exit
     fi
     soak
+    check_shared_files
     if [ -s "$SHOTS/frames" ]; then
         progress "holding $(grep -c . "$SHOTS/frames") screenshots against the reference renderer's frames"
         match_frames "$SHOTS"

@@ -175,6 +175,18 @@ open_session_folder() {
 }
 
 # Checks that $EXE exists and starts the session's own Xvfb and Wine prefix.
+# check_shared_files: ends the session's Wine and fails when it wrote into a file its
+# prefix copy shares with the ready prefix (which every other copy shares too).
+check_shared_files() {
+    local shared
+    shared=$(wine_env_shared_files_written)
+    if [ -n "$shared" ]; then
+        fail "Wine wrote into files the session's prefix shares with the ready one: $(echo "$shared" | tr '\n' ' ')"
+    else
+        pass "the session wrote into no file it shares with the ready prefix"
+    fi
+}
+
 start_session_environment() {
     if [ ! -f "$EXE" ]; then
         fail "$EXE does not exist"
