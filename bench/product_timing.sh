@@ -13,18 +13,9 @@
 set -uo pipefail
 # The header above is the usage; an argument it does not name is refused before
 # anything is done.
-for argument in "$@"; do
-    case "$argument" in
-        -h | --help)
-            sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
-            exit 0
-            ;;
-        -*)
-            echo "product_timing.sh: unknown option '$argument' (--help shows the usage)" >&2
-            exit 2
-            ;;
-    esac
-done
+# shellcheck source=scripts/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/usage.sh"
+refuse_unknown_options product_timing.sh "$@"
 if [ $# -gt 1 ]; then
     echo "product_timing.sh: it takes at most 1 argument (--help shows the usage): $*" >&2
     exit 2

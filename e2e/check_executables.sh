@@ -21,18 +21,9 @@
 set -u
 # The header above is the usage; an argument it does not name is refused before
 # anything is done.
-for argument in "$@"; do
-    case "$argument" in
-        -h | --help)
-            sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
-            exit 0
-            ;;
-        -*)
-            echo "check_executables.sh: unknown option '$argument' (--help shows the usage)" >&2
-            exit 2
-            ;;
-    esac
-done
+# shellcheck source=scripts/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/usage.sh"
+refuse_unknown_options check_executables.sh "$@"
 if [ $# -gt 2 ]; then
     echo "check_executables.sh: it takes at most 2 arguments (--help shows the usage): $*" >&2
     exit 2

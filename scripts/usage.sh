@@ -1,0 +1,19 @@
+# Sourced by the commands whose header comment is their usage, before they do anything:
+#   refuse_unknown_options NAME "$@"
+# prints that header and exits 0 on -h or --help; refuses any other option (exit 2).
+refuse_unknown_options() {
+    local name=$1 argument
+    shift
+    for argument in "$@"; do
+        case "$argument" in
+            -h | --help)
+                sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
+                exit 0
+                ;;
+            -*)
+                echo "$name: unknown option '$argument' (--help shows the usage)" >&2
+                exit 2
+                ;;
+        esac
+    done
+}
