@@ -16,18 +16,9 @@
 set -euo pipefail
 # The header above is the usage; an argument it does not name is refused before
 # anything is done.
-for argument in "$@"; do
-  case "$argument" in
-    -h | --help)
-      sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
-      exit 0
-      ;;
-    -*)
-      echo "fetch-dxvk.sh: unknown option '$argument' (--help shows the usage)" >&2
-      exit 2
-      ;;
-  esac
-done
+# shellcheck source=scripts/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/usage.sh"
+refuse_unknown_options fetch-dxvk.sh "$@"
 if [ $# -gt 0 ]; then
   echo "fetch-dxvk.sh: it takes no arguments (--help shows the usage): $*" >&2
   exit 2
