@@ -52,19 +52,11 @@ SESSION_JOBS=${JOBS:-}  # empty: no bound
 
 # What the run needs from the builds: the programs (made here when the folder is the
 # default one), post_quit.exe beside them, and the native build's frame_match.
-build() {  # build PRESET [TARGET]: configures once, then builds; a failure shows the output's tail
-    local output
-    echo "building ${2:-the $1 preset} (cmake --build --preset $1${2:+ --target $2})"
-    if ! output=$(cd "$ROOT" && { [ -f "build/$1/CMakeCache.txt" ] || cmake --preset "$1"; } &&
-        cmake --build --preset "$1" ${2:+--target "$2"} -j "${JOBS:-$(nproc)}" 2>&1); then
-        echo "$output" | tail -n 20
-        echo "run_e2e.sh: the build failed: cmake --preset $1 && cmake --build --preset $1${2:+ --target $2}" >&2
-        exit 1
-    fi
-}
+# shellcheck source=e2e/build_preset.sh
+source "$HERE/build_preset.sh"
 build_what_is_needed() {
-    [ -n "${1:-}" ] || build win32
-    build native frame_match
+    [ -n "${1:-}" ] || build_preset win32
+    build_preset native frame_match
 }
 if [ -n "${1:-}" ] && [ ! -d "$1" ]; then
     echo "run_e2e.sh: no directory $1" >&2

@@ -54,16 +54,13 @@ for argument in "$@"; do
     fi
 done
 set -- ${directory:+"$directory"}
-# The default folder's programs are built here first; another folder's must be there.
-if [ -z "${1:-}" ]; then
-    echo "building Vestrel and Quorlen (cmake --build --preset win32)"
-    if ! output=$(cd "$ROOT" && { [ -f build/win32/CMakeCache.txt ] || cmake --preset win32; } &&
-        cmake --build --preset win32 --target Vestrel Quorlen -j "${JOBS:-$(nproc)}" 2>&1); then
-        echo "$output" | tail -n 20
-        echo "soak.sh: the build failed: cmake --preset win32 && cmake --build --preset win32" >&2
-        exit 1
-    fi
-fi
+# The default folder's programs are built here first, another folder's must be there; the
+# native frame_match, which holds Vestrel's screenshots against the reference renderer, in
+# any case.
+# shellcheck source=e2e/build_preset.sh
+source "$HERE/build_preset.sh"
+[ -n "${1:-}" ] || build_preset win32
+build_preset native frame_match
 EXE_DIR=$(cd "${1:-$ROOT/build/win32}" 2>/dev/null && pwd) || {
     echo "soak.sh: no directory ${1:-$ROOT/build/win32}" >&2
     exit 1
@@ -76,10 +73,6 @@ for exe in Vestrel Quorlen; do
 done
 ARTIFACTS=$HERE/artifacts
 FRAME_MATCH=$ROOT/build/native/tests/frame_match
-if [ ! -x "$FRAME_MATCH" ]; then
-    echo "soak.sh: no $FRAME_MATCH, which holds Vestrel's screenshots against the reference renderer: build it (cmake --preset native && cmake --build --preset native --target frame_match)" >&2
-    exit 1
-fi
 PICTURE="python3 $HERE/picture.py"
 # shellcheck source=e2e/window_tools.sh
 source "$HERE/window_tools.sh"
