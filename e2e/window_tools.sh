@@ -174,7 +174,6 @@ open_session_folder() {
     exec >"$SHOTS/log" 2>&1
 }
 
-# Checks that $EXE exists and starts the session's own Xvfb and Wine prefix.
 # check_shared_files: ends the session's Wine and fails when it wrote into a file its
 # prefix copy shares with the ready prefix (which every other copy shares too).
 check_shared_files() {
@@ -187,6 +186,7 @@ check_shared_files() {
     fi
 }
 
+# Checks that $EXE exists and starts the session's own Xvfb and Wine prefix.
 start_session_environment() {
     if [ ! -f "$EXE" ]; then
         fail "$EXE does not exist"

@@ -50,15 +50,18 @@ exec 8>>"$from.lock"
 flock -s 8
 rm -rf "$to"
 mkdir -p "$(dirname "$to")"
+linked=yes
 if ! cp -al "$from" "$to" 2>/dev/null; then
   echo "copy-wine-prefix.sh: cannot hard-link $from into $to (another file system?): a full copy instead" >&2
   rm -rf "$to"
   cp -a "$from" "$to"
-  exit 0
+  linked=
 fi
 for name in "${markers[@]}"; do
   rm -f "$to/$name"
 done
+# A full copy has its own files already.
+[ -n "$linked" ] || exit 0
 for name in "${own_files[@]}"; do
   if [ -e "$from/$name" ]; then
     rm -f "$to/$name"
