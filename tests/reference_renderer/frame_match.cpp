@@ -1,13 +1,16 @@
 // Holds a screenshot of Vestrel or Quorlen against the reference renderer's frames.
 //
 //   frame_match --program Vestrel|Quorlen --capture CLIENT.ppm --client WxH --ticks FROM:TO
-//               [--distance D] [--artifacts DIR --name NAME]
+//               [--distance D] [--buffers WxH] [--artifacts DIR --name NAME]
 //   frame_match --program Vestrel|Quorlen --client WxH --faces FROM:TO [--distance D]
 //   frame_match --program Vestrel --client WxH --next-shot FROM --reach N --seen "FACES"
 //
 // A frame is a function of the tick count, the client size and (Quorlen) the distance,
 // so tick counts from FROM to TO are drawn and the one whose frame matches the most
-// pixels is taken. Prints the figures and the cube's faces the frame shows; exits 1 when a pixel fails the rules of frame_comparison.h (after
+// pixels is taken. With --buffers other than the client size (the buffers' creation size,
+// after a resize or in full screen) the frame is drawn at the buffers' size with the client
+// area's aspect and the capture judged as the presentation's stretch of it, by the bound of
+// stretched_comparison.h. Prints the figures and the cube's faces the frame shows; exits 1 when a pixel fails the rules of frame_comparison.h (after
 // writing NAME-reference.png, NAME-captured.png and NAME-difference.png into DIR), and
 // 2 on wrong use or unreadable input. With --faces it draws the frames of FROM to TO ticks
 // and prints the cube's faces every one of them shows ("faces in every frame: front left").
@@ -26,6 +29,7 @@
 #include "reference_renderer/frame_comparison.h"
 #include "reference_renderer/image_files.h"
 #include "reference_renderer/reference_scenes.h"
+#include "reference_renderer/stretched_comparison.h"
 
 namespace {
 
@@ -34,7 +38,7 @@ int Usage(const char* problem)
     std::fprintf(stderr,
                  "frame_match: %s\n"
                  "usage: frame_match --program Vestrel|Quorlen --capture CLIENT.ppm --client WxH --ticks FROM:TO\n"
-                 "                   [--distance D] [--artifacts DIR --name NAME]\n"
+                 "                   [--distance D] [--buffers WxH] [--artifacts DIR --name NAME]\n"
                  "       frame_match --program Vestrel|Quorlen --client WxH --faces FROM:TO [--distance D]\n"
                  "       frame_match --program Vestrel --client WxH --next-shot FROM --reach N --seen \"FACES\"\n",
                  problem);
@@ -95,12 +99,41 @@ std::string FaceList(unsigned faces)
     return list;
 }
 
+// The capture against the presentation's stretch of the buffers' frame; writes the pictures
+// under base (when not empty) on a failure.
+int JudgeStretched(const ReferenceFrame& frame, const std::vector<uint8_t>& captured, int width, int height,
+                   long long best, long long from, long long to, double seconds, const std::string& faces,
+                   const std::string& base)
+{
+    StretchedComparison result = CompareStretched(frame, captured.data(), width, height);
+    std::printf("matched tick %lld of %lld..%lld, the buffers' %dx%d frame stretched to the %dx%d client area: %.3f %% "
+                "of %zu pixels within the colours of their footprints, %d level either way, %zu others, %zu of them "
+                "within the footprints' edge colours; searched in %.1f s; faces shown: %s\n",
+                best, from, to, frame.Width, frame.Height, width, height, 100.0 * result.WithinShare(), result.Pixels,
+                ChannelTolerance, result.Outside(), result.OutsideAtEdge, seconds, faces.c_str());
+    if (result.Passes())
+        return 0;
+    std::printf("  problem: %zu pixels in colours no filter gives from the buffer pixels they cover (widened by one "
+                "pixel), each within the rules of Direct3D there; up to %d levels past that bound, the first at (%d, "
+                "%d)\n",
+                result.Unexplained, result.WorstExcess, result.FirstUnexplainedX, result.FirstUnexplainedY);
+    if (!base.empty()) {
+        bool written = WritePng(base + "-reference.png", frame.Width, frame.Height, frame.Rgb) &&
+                       WritePng(base + "-captured.png", width, height, captured) &&
+                       WritePng(base + "-difference.png", width, height,
+                                StretchedDifferencePicture(frame, captured.data(), width, height));
+        std::printf("  %s %s-{reference,captured,difference}.png (the reference at the buffers' size)\n",
+                    written ? "pictures:" : "could not write", base.c_str());
+    }
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::string programName, capturePath, artifacts, name = "frame";
-    int width = 0, height = 0;
+    int width = 0, height = 0, bufferWidth = 0, bufferHeight = 0;
     long long from = -1, to = -1, facesFrom = -1, facesTo = -1, nextShot = -1, reach = -1;
     std::string seen;
     double distance = 25;
@@ -112,6 +145,8 @@ int main(int argc, char** argv)
             capturePath = value;
         else if (option == "--client" && std::sscanf(value.c_str(), "%dx%d", &width, &height) == 2)
             continue;  // NOLINT(bugprone-branch-clone): one branch an option; these read their values as they test
+        else if (option == "--buffers" && std::sscanf(value.c_str(), "%dx%d", &bufferWidth, &bufferHeight) == 2)
+            continue;
         else if (option == "--ticks" && std::sscanf(value.c_str(), "%lld:%lld", &from, &to) == 2)
             continue;
         else if (option == "--faces" && std::sscanf(value.c_str(), "%lld:%lld", &facesFrom, &facesTo) == 2)
@@ -183,13 +218,19 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    if (bufferWidth <= 0 || bufferHeight <= 0)
+        bufferWidth = width, bufferHeight = height;
+    const bool stretched = bufferWidth != width || bufferHeight != height;
+
     auto started = std::chrono::steady_clock::now();
-    ReferencePipeline pipeline = CubePipeline(width, height);
+    ReferencePipeline pipeline = CubePipeline(bufferWidth, bufferHeight);
     ReferenceFrame frame;
     auto within = [&](long long ticks, size_t* count) {
         std::string problem = RenderReferenceFrame(pipeline, SceneDraws(program, ticks, width, height, distance),
                                                    &frame);
-        *count = problem.empty() ? PixelsWithin(frame, captured.data()) : 0;
+        *count = !problem.empty() ? 0
+                 : stretched      ? PixelsWithinStretched(frame, captured.data(), width, height)
+                                  : PixelsWithin(frame, captured.data());
         return problem;
     };
     // Every CoarseStep-th tick count first, then every one around the best few of those:
@@ -225,8 +266,11 @@ int main(int argc, char** argv)
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     RenderReferenceFrame(pipeline, SceneDraws(program, best, width, height, distance), &frame);
-    FrameComparison result = CompareFrames(frame, captured.data());
     const std::string faces = FaceList(FacesShown(frame));
+    if (stretched)
+        return JudgeStretched(frame, captured, width, height, best, from, to, seconds, faces,
+                              artifacts.empty() ? "" : artifacts + "/" + name);
+    FrameComparison result = CompareFrames(frame, captured.data());
     std::printf("matched tick %lld of %lld..%lld: %.3f %% of %zu pixels within %d level, %zu others, %zu of them on "
                 "an edge in a colour a triangle that may cover the pixel gives, or the clear colour; worst difference "
                 "%d (%d among the rest); searched in %.1f s; faces shown: %s\n",
