@@ -427,19 +427,24 @@ alt_enter() {
 }
 
 # Alt+Enter makes the client area the whole 1024 x 768 screen; a second one brings the
-# window back as it was, still drawing. Closed in full screen, the swap chain must go back
-# to a window before it is released.
+# window back as it was, still drawing. Both pictures are held against the reference at
+# the ticks Wine's relay trace gives: in full screen (swap-chain Flags 0: the display mode
+# stays, the window covers the desktop and the buffers keep their size) the buffers'
+# frame, drawn with the screen's aspect, stretched to the screen. Closed in full screen,
+# the swap chain must go back to a window before it is released.
 # NOTE: DXVK does not act on Alt+Enter (it watches no window's keys): there the window
 # stays as it is (watched for ALT_ENTER_TIMEOUT s, the time a switch may take elsewhere),
 # still drawing, and the close happens in a window.
 fullscreen_session() {
-    local rect centre='' windowed after
+    local rect centre='' windowed windowed_client after
     [ "$PROGRAM" = Vestrel ] && centre=--centre
     WINE_TRACE=$RELEASE_TRACE
     LAUNCHED=$(now)
+    start_motion_trace || { fail "cannot set Wine's relay trace up (RelayInclude)"; return; }
     start_program || return
     rect=$(window_rect "$WINDOW")
     CLIENT=$(client_rect "$WINDOW")
+    BUFFERS=$(client_size) windowed_client=$CLIENT
     # DXGI sees Alt+Enter through the window's messages once the swap chain presents.
     wait_for_first_present
     sleep 0.5
@@ -451,6 +456,16 @@ fullscreen_session() {
     else
         after="after Alt+Enter twice"
         same "Alt+Enter: the client area is the whole 1024 x 768 screen" "$(alt_enter "$WINDOW" "full screen")" "full screen"
+        sleep 0.5
+        CLIENT=0,0,1024,768
+        shoot fullscreen "$CLIENT"
+        # NOTE: Wine's Vulkan back end does not stretch the buffers in full screen: it shows
+        # them as they are at the screen's top left, the rest of the screen white (seen in
+        # every run). Their picture is judged there, as the buffers hold it.
+        [ "$BACKEND" = vulkan ] && PRESENTATION=unscaled
+        frame fullscreen "in full screen${PRESENTATION:+ (shown $PRESENTATION)}"
+        PRESENTATION=
+        CLIENT=$windowed_client
         same "Alt+Enter again: the window and its client area are back" "$(alt_enter "$WINDOW" "$windowed")" "$windowed"
         sleep 0.5
     fi

@@ -160,8 +160,11 @@ screenshot() {
 # its distance come from the trace around the screenshot (the ticks also in FRAME_TICKS,
 # FROM:TO); else the most ticks the time
 # since the start allows at one tick per 15 ms, with a margin, from the last match on.
+# With BUFFERS (WxH: the client size the swap chain was made at, which its buffers keep)
+# other than CLIENT's size, the picture is judged as the buffers stretched to the client area
+# or, with PRESENTATION=unscaled, as the buffers shown unscaled at its top left.
 frame() {
-    local ticks distance=${3:-25} window size
+    local ticks distance=${3:-25} window size shown=$CLIENT
     FRAME_TICKS=
     if [ -n "${MOTION_TRACED:-}" ]; then
         if ! window=$(python3 "$HERE/motion_trace.py" frame "$SHOTS/wine.log" "$TRACED_BEFORE" "$TRACED_AFTER"); then
@@ -175,8 +178,9 @@ frame() {
         ticks=last:$(calc -v t="$(since "$LAUNCHED")" 'BEGIN { printf "%d", t / 0.015 * 1.1 + 5 }')
     fi
     size=$(echo "$CLIENT" | awk -F, '{ print $3 "x" $4 }')
-    python3 "$HERE/picture.py" save "$SHOTS/$1.xwd" "$CLIENT" "$SHOTS/$1.ppm"
-    echo "$PROGRAM|$size|$1|$2|$distance|$ticks" >>"$SHOTS/frames"
+    [ "${PRESENTATION:-stretched}" = unscaled ] && shown="$(echo "$CLIENT" | cut -d, -f1-2),${BUFFERS/x/,}"
+    python3 "$HERE/picture.py" save "$SHOTS/$1.xwd" "$shown" "$SHOTS/$1.ppm"
+    echo "$PROGRAM|$size|$1|$2|$distance|$ticks|${BUFFERS:-$size}|${PRESENTATION:-stretched}" >>"$SHOTS/frames"
 }
 
 # match_frames FOLDER: holds a session's queued screenshots against the reference
@@ -187,15 +191,17 @@ frame() {
 match_frames() {  # match_frames FOLDER [every-face]
     # The folder's own SHOTS and RESULTS (which pass and fail write to) while it runs.
     local SHOTS=$1 RESULTS=$1/results
-    local program size shot description distance ticks output last=0 faces='' face missing=''
+    local program size shot description distance ticks buffers presentation output last=0 faces='' face missing=''
     {
         echo "frames against the reference renderer:"
-        while IFS='|' read -r program size shot description distance ticks; do
+        while IFS='|' read -r program size shot description distance ticks buffers presentation; do
             case "$ticks" in
                 last:*) ticks=$last:${ticks#last:} ;;
             esac
             if output=$("$FRAME_MATCH" --program "$program" --capture "$SHOTS/$shot.ppm" --client "$size" \
-                --ticks "$ticks" --distance "$distance" --artifacts "$SHOTS" --name "$shot" 2>&1); then
+                --ticks "$ticks" --distance "$distance" --buffers "${buffers:-$size}" \
+                --presentation "${presentation:-stretched}" \
+                --artifacts "$SHOTS" --name "$shot" 2>&1); then
                 pass "$description, against the reference at distance $distance: $output"
             else
                 fail "$description, against the reference at distance $distance: $output"

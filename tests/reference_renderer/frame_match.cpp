@@ -1,7 +1,8 @@
 // Holds a screenshot of Vestrel or Quorlen against the reference renderer's frames.
 //
 //   frame_match --program Vestrel|Quorlen --capture CLIENT.ppm --client WxH --ticks FROM:TO
-//               [--distance D] [--buffers WxH] [--artifacts DIR --name NAME]
+//               [--distance D] [--buffers WxH [--presentation stretched|unscaled]]
+//               [--artifacts DIR --name NAME]
 //   frame_match --program Vestrel|Quorlen --client WxH --faces FROM:TO [--distance D]
 //   frame_match --program Vestrel --client WxH --next-shot FROM --reach N --seen "FACES"
 //
@@ -10,7 +11,9 @@
 // pixels is taken. With --buffers other than the client size (the buffers' creation size,
 // after a resize or in full screen) the frame is drawn at the buffers' size with the client
 // area's aspect and the capture judged as the presentation's stretch of it, by the bound of
-// stretched_comparison.h. Prints the figures and the cube's faces the frame shows; exits 1 when a pixel fails the rules of frame_comparison.h (after
+// stretched_comparison.h; with --presentation unscaled the capture is the buffers' size (the
+// buffers shown as they are at the client area's top left) and judged pixel by pixel.
+// Prints the figures and the cube's faces the frame shows; exits 1 when a pixel fails the rules of frame_comparison.h (after
 // writing NAME-reference.png, NAME-captured.png and NAME-difference.png into DIR), and
 // 2 on wrong use or unreadable input. With --faces it draws the frames of FROM to TO ticks
 // and prints the cube's faces every one of them shows ("faces in every frame: front left").
@@ -38,7 +41,8 @@ int Usage(const char* problem)
     std::fprintf(stderr,
                  "frame_match: %s\n"
                  "usage: frame_match --program Vestrel|Quorlen --capture CLIENT.ppm --client WxH --ticks FROM:TO\n"
-                 "                   [--distance D] [--buffers WxH] [--artifacts DIR --name NAME]\n"
+                 "                   [--distance D] [--buffers WxH [--presentation stretched|unscaled]]\n"
+                 "                   [--artifacts DIR --name NAME]\n"
                  "       frame_match --program Vestrel|Quorlen --client WxH --faces FROM:TO [--distance D]\n"
                  "       frame_match --program Vestrel --client WxH --next-shot FROM --reach N --seen \"FACES\"\n",
                  problem);
@@ -132,7 +136,7 @@ int JudgeStretched(const ReferenceFrame& frame, const std::vector<uint8_t>& capt
 
 int main(int argc, char** argv)
 {
-    std::string programName, capturePath, artifacts, name = "frame";
+    std::string programName, capturePath, artifacts, name = "frame", presentation = "stretched";
     int width = 0, height = 0, bufferWidth = 0, bufferHeight = 0;
     long long from = -1, to = -1, facesFrom = -1, facesTo = -1, nextShot = -1, reach = -1;
     std::string seen;
@@ -147,6 +151,8 @@ int main(int argc, char** argv)
             continue;  // NOLINT(bugprone-branch-clone): one branch an option; these read their values as they test
         else if (option == "--buffers" && std::sscanf(value.c_str(), "%dx%d", &bufferWidth, &bufferHeight) == 2)
             continue;
+        else if (option == "--presentation" && (value == "stretched" || value == "unscaled"))
+            presentation = value;
         else if (option == "--ticks" && std::sscanf(value.c_str(), "%lld:%lld", &from, &to) == 2)
             continue;
         else if (option == "--faces" && std::sscanf(value.c_str(), "%lld:%lld", &facesFrom, &facesTo) == 2)
@@ -213,14 +219,16 @@ int main(int argc, char** argv)
     std::string error = ReadPpm(capturePath, &capturedWidth, &capturedHeight, &captured);
     if (!error.empty())
         return Usage(error.c_str());
-    if (capturedWidth != width || capturedHeight != height) {
-        std::printf("the capture is %dx%d, the client area %dx%d\n", capturedWidth, capturedHeight, width, height);
-        return 1;
-    }
-
     if (bufferWidth <= 0 || bufferHeight <= 0)
         bufferWidth = width, bufferHeight = height;
-    const bool stretched = bufferWidth != width || bufferHeight != height;
+    const bool unscaled = presentation == "unscaled";
+    const bool stretched = !unscaled && (bufferWidth != width || bufferHeight != height);
+    const int shownWidth = unscaled ? bufferWidth : width, shownHeight = unscaled ? bufferHeight : height;
+    if (capturedWidth != shownWidth || capturedHeight != shownHeight) {
+        std::printf("the capture is %dx%d, the picture shown %dx%d\n", capturedWidth, capturedHeight, shownWidth,
+                    shownHeight);
+        return 1;
+    }
 
     auto started = std::chrono::steady_clock::now();
     ReferencePipeline pipeline = CubePipeline(bufferWidth, bufferHeight);
@@ -271,11 +279,15 @@ int main(int argc, char** argv)
         return JudgeStretched(frame, captured, width, height, best, from, to, seconds, faces,
                               artifacts.empty() ? "" : artifacts + "/" + name);
     FrameComparison result = CompareFrames(frame, captured.data());
-    std::printf("matched tick %lld of %lld..%lld: %.3f %% of %zu pixels within %d level, %zu others, %zu of them on "
+    const std::string shown = unscaled ? ", the buffers shown unscaled in the " + std::to_string(width) + "x" +
+                                             std::to_string(height) + " client area, with its aspect"
+                                       : "";
+    std::printf("matched tick %lld of %lld..%lld%s: %.3f %% of %zu pixels within %d level, %zu others, %zu of them on "
                 "an edge in a colour a triangle that may cover the pixel gives, or the clear colour; worst difference "
                 "%d (%d among the rest); searched in %.1f s; faces shown: %s\n",
-                best, from, to, 100.0 * result.WithinShare(), result.Pixels, ChannelTolerance, result.Outside(),
-                result.OutsideAtEdge, result.WorstDifference, result.WorstUnexplained, seconds, faces.c_str());
+                best, from, to, shown.c_str(), 100.0 * result.WithinShare(), result.Pixels, ChannelTolerance,
+                result.Outside(), result.OutsideAtEdge, result.WorstDifference, result.WorstUnexplained, seconds,
+                faces.c_str());
     if (result.Passes())
         return 0;
     std::printf("  problem: %zu pixels in colours Direct3D's rules do not allow there (inside a face beyond %d level, "
@@ -283,9 +295,10 @@ int main(int argc, char** argv)
                 result.Unexplained, ChannelTolerance, result.FirstUnexplainedX, result.FirstUnexplainedY);
     if (!artifacts.empty()) {
         std::string base = artifacts + "/" + name;
-        bool written = WritePng(base + "-reference.png", width, height, frame.Rgb) &&
-                       WritePng(base + "-captured.png", width, height, captured) &&
-                       WritePng(base + "-difference.png", width, height, DifferencePicture(frame, captured.data()));
+        bool written = WritePng(base + "-reference.png", frame.Width, frame.Height, frame.Rgb) &&
+                       WritePng(base + "-captured.png", frame.Width, frame.Height, captured) &&
+                       WritePng(base + "-difference.png", frame.Width, frame.Height,
+                                DifferencePicture(frame, captured.data()));
         std::printf("  %s %s-{reference,captured,difference}.png\n", written ? "pictures:" : "could not write",
                     base.c_str());
     }
