@@ -178,6 +178,7 @@ frame() {
         ticks=last:$(calc -v t="$(since "$LAUNCHED")" 'BEGIN { printf "%d", t / 0.015 * 1.1 + 5 }')
     fi
     size=$(echo "$CLIENT" | awk -F, '{ print $3 "x" $4 }')
+    # shellcheck disable=SC2153  # BUFFERS is set by the script that sources this
     [ "${PRESENTATION:-stretched}" = unscaled ] && shown="$(echo "$CLIENT" | cut -d, -f1-2),${BUFFERS/x/,}"
     python3 "$HERE/picture.py" save "$SHOTS/$1.xwd" "$shown" "$SHOTS/$1.ppm"
     echo "$PROGRAM|$size|$1|$2|$distance|$ticks|${BUFFERS:-$size}|${PRESENTATION:-stretched}" >>"$SHOTS/frames"
