@@ -55,7 +55,8 @@ else()
     #   A SafeSEH table would need a load configuration, which mingw-w64 10 does not have.
     add_link_options(-Wl,--no-seh)
     # - Subsystem and OS version 6.1, Windows 7, the oldest Windows the programs are made
-    #   for (binutils' default is 4.0; lld's mingw driver takes the same four options).
+    #   for (the defaults are binutils' 4.0 and lld's 6.0; lld's mingw driver takes the same
+    #   four options).
     #   32-bit Windows ends a process whose heap it finds corrupted, rather than letting
     #   it run on, by default only when the executable's subsystem major version is 6 or
     #   more: "Brief Q&A on the HeapEnableTerminationOnCorruption heap information flag",
