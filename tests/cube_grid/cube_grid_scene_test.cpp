@@ -233,7 +233,9 @@ TEST_P(KeysOfAnotherWindow, MoveNothingUntilTheWindowIsInFrontAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(ForegroundWindow, KeysOfAnotherWindow, testing::ValuesIn(ForegroundCases),
-                         [](const testing::TestParamInfo<ForegroundCase>& info) { return std::string(info.param.Row); });
+                         [](const testing::TestParamInfo<ForegroundCase>& info) {
+                             return std::string(info.param.Row);
+                         });
 
 // Only the bit for "down at this moment" counts; "pressed since the last query" does not.
 struct KeyStateCase {
@@ -280,8 +282,8 @@ TEST_F(CubeGridSceneTest, KeysStillActWhenDrawingIsOffAndNothingElseIsCalled)
         for (const Standin::Call& call : Standin::Journal()) {
             calls.push_back(call.Text());
         }
-        EXPECT_EQ(calls, (std::vector<std::string>{"GetForegroundWindow()", "GetAsyncKeyState(40)",
-                                                   "GetAsyncKeyState(38)"}));
+        EXPECT_EQ(calls,
+                  (std::vector<std::string>{"GetForegroundWindow()", "GetAsyncKeyState(40)", "GetAsyncKeyState(38)"}));
     }
 }
 
@@ -289,9 +291,12 @@ TEST_F(CubeGridSceneTest, KeysStillActWhenDrawingIsOffAndNothingElseIsCalled)
 
 std::vector<std::string> DrawingPaintCalls(bool withConstantBuffer)
 {
-    std::vector<std::string> calls = {"GetForegroundWindow", "GetAsyncKeyState", "GetAsyncKeyState",
+    std::vector<std::string> calls = {"GetForegroundWindow",
+                                      "GetAsyncKeyState",
+                                      "GetAsyncKeyState",
                                       "ID3D11DeviceContext::ClearRenderTargetView",
-                                      "ID3D11DeviceContext::ClearDepthStencilView", "GetClientRect"};
+                                      "ID3D11DeviceContext::ClearDepthStencilView",
+                                      "GetClientRect"};
     for (int cube = 0; cube < 125; ++cube) {
         if (withConstantBuffer) {
             calls.push_back("ID3D11DeviceContext::Map");
