@@ -28,9 +28,7 @@ E2E_ONLY='^Quorlen-(drawing|no3d)-opengl$' bash "$HERE/run_e2e.sh" || {
 }
 cp "$SESSIONS/Quorlen-drawing/first.png" "$ROOT/docs/walkthrough-quorlen-drawing.png" &&
     cp "$SESSIONS/Quorlen-drawing/after_down.png" "$ROOT/docs/walkthrough-quorlen-after-down.png" &&
-    for n in 1 2 3; do
-        cp "$SESSIONS/Quorlen-no3d/box$n.png" "$ROOT/docs/walkthrough-error-box-$n.png" || exit 1
-    done &&
+    cp "$SESSIONS/Quorlen-no3d/box1.png" "$ROOT/docs/walkthrough-error-box-1.png" &&
     cp "$SESSIONS/Quorlen-no3d/no_device.png" "$ROOT/docs/walkthrough-no-device.png" || exit 1
 echo "the pictures are in docs/; their markers, now in docs/walkthrough.md:"
 python3 "$ROOT/docs/picture_markers.py" markers "$SESSIONS/Quorlen-drawing/log" "$SESSIONS/Quorlen-no3d/log" \
