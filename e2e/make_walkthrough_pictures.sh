@@ -39,6 +39,8 @@ tick=$(sed -n 's/^<!-- screenshot: walkthrough-quorlen-drawing\.png .*shows: Quo
     "$ROOT/docs/walkthrough.md")
 [ -n "$tick" ] || { echo "make_walkthrough_pictures.sh: no tick in the drawing's marker" >&2; exit 1; }
 sed -i "s/--screenshot-ticks [0-9]* /--screenshot-ticks $tick /" "$ROOT/docs/walkthrough.md" "$ROOT/README.md"
-read -r -a stage_command < <(sed -n 's/^<!-- stage: [^|]* | made by: \(.*\) -->$/\1/p' "$ROOT/docs/walkthrough.md" | head -n 1)
+# The map's picture has a stage marker too, with a command of its own that shows no screenshot.
+read -r -a stage_command < <(sed -n 's/^<!-- stage: [^|]* | made by: \(tests\/reference_renderer\/stage_pictures\.py .*\) -->$/\1/p' \
+    "$ROOT/docs/walkthrough.md" | head -n 1)
 echo "the stage pictures, beside the screenshot of tick $tick:"
 (cd "$ROOT" && "${stage_command[@]}")
