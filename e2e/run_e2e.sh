@@ -16,8 +16,10 @@
 # and for Vestrel three more (the entry and the release are the same in both programs):
 #   show_command      - started maximised and minimised (opengl only);
 #   quit_from_outside - a WM_QUIT with code 7 posted to its thread by another process;
-#   fullscreen        - Alt+Enter and back, the picture again (against the reference
-#                       too), Alt+Enter and Alt+F4; on dxvk, which does not act on
+#   fullscreen        - Alt+Enter: the full-screen picture against the reference (the
+#                       buffers stretched to the screen; on vulkan shown unscaled at its
+#                       top left); back: the picture again (against the reference too);
+#                       Alt+Enter and Alt+F4; on dxvk, which does not act on
 #                       Alt+Enter, the window must stay as it is, drawing, until Alt+F4;
 # both of the last two end with exit code 0 and every object released (Wine's trace; on
 # dxvk, every Vulkan object destroyed). Each dxvk session's log must show DXVK's version
