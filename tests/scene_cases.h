@@ -79,13 +79,23 @@ inline std::vector<std::string> JournalTexts()
     return texts;
 }
 
+// The program's window as WinMain leaves it: made, shown, and so in front.
+inline HWND OpenShownWindow()
+{
+    HWND window = OpenProgramWindow();
+    if (window != NULL) {
+        ShowWindow(window, SW_SHOWNORMAL);
+    }
+    return window;
+}
+
 // ---- The clock ----
 
 // Every tick of the program's own timer advances the clock by the program's step, exactly,
 // and the program's count of ticks makes one unit of time.
 inline void ExpectTheTicksToMakeTheClock(const SceneTraits& program)
 {
-    ASSERT_NE(OpenProgramWindow(), (HWND)NULL);
+    ASSERT_NE(OpenShownWindow(), (HWND)NULL);
     for (int tick = 1; tick <= 2 * program.TicksPerUnitOfTime; ++tick) {
         Standin::ClearJournal();
         Standin::Tick();
@@ -126,10 +136,9 @@ inline void ExpectPaintsAfterAltEnterToTakeTheirAspectFromTheClientArea(const Sc
             Standin::SetDisplayModes(row.Offered);
         }
         Standin::SetClientSize(windowWidth, windowHeight);
-        HWND window = OpenProgramWindow();
+        HWND window = OpenShownWindow();
         ASSERT_NE(window, (HWND)NULL);
         ASSERT_EQ(CreateResult, 0);
-        ShowWindow(window, SW_SHOWNORMAL);
         Standin::PumpDueMessages();
         SceneTime = 1.0;
         const struct {
@@ -171,7 +180,7 @@ const FlatClientCase FlatClientCases[] = {
 // Not guarded: the paint completes, and each draw reads what the infinite or NaN aspect gives.
 inline void ExpectAFlatClientAreaToBeDrawnWithWhatItGives(const SceneTraits& program)
 {
-    ASSERT_NE(OpenProgramWindow(), (HWND)NULL);
+    ASSERT_NE(OpenShownWindow(), (HWND)NULL);
     ASSERT_EQ(CreateResult, 0);
     for (const FlatClientCase& row : FlatClientCases) {
         SCOPED_TRACE(row.Row);
@@ -206,7 +215,7 @@ inline void ExpectAPaintWithoutTheConstantBufferToClearDrawAndPresent(const Scen
 {
     // The second buffer made is the constant buffer; later failures are not examined.
     Standin::FailCall("ID3D11Device::CreateBuffer", 2, E_OUTOFMEMORY);
-    ASSERT_NE(OpenProgramWindow(), (HWND)NULL);
+    ASSERT_NE(OpenShownWindow(), (HWND)NULL);
     ASSERT_EQ(ConstantBuffer, (ID3D11Buffer*)NULL);
     ASSERT_EQ(CreateResult, 0);
     const RECT before = ClientRect;
@@ -249,7 +258,7 @@ inline void ExpectNoDeviceCallWhileDrawingIsOff(const SceneTraits& program)
         if (row.FailingCall[0] != '\0') {
             Standin::FailCall(row.FailingCall, 1, row.Result);
         }
-        ASSERT_NE(OpenProgramWindow(), (HWND)NULL);
+        ASSERT_NE(OpenShownWindow(), (HWND)NULL);
         if (row.FailingCall[0] == '\0') {
             CreateResult = row.Result;
         }
