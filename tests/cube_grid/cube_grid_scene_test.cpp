@@ -101,7 +101,8 @@ std::vector<SceneCases::DrawnMatrix> ReferenceDraws(double sceneTime, LONG width
 {
     std::vector<SceneCases::DrawnMatrix> draws;
     for (int n = 0; n < 125; ++n) {
-        const float x = (float)(3 * (n / 25) - 6), z = (float)(3 * (n / 5 % 5) - 6), y = (float)(3 * (n % 5) - 6);
+        const int xIndex = n / 25, zIndex = n / 5 % 5, yIndex = n % 5;
+        const float x = (float)(3 * xIndex - 6), y = (float)(3 * yIndex - 6), z = (float)(3 * zIndex - 6);
         const std::vector<uint32_t> bits = ReferenceShaderMatrix(sceneTime, CameraDistance, width, height, {x, y, z});
         SceneCases::DrawnMatrix matrix(16);
         std::memcpy(matrix.data(), bits.data(), sizeof(float) * 16);
