@@ -7,6 +7,12 @@
 #   refuse_foreign_folder NAME DIR   exits 2 with a message when DIR exists but is not theirs
 #   make_owned_folder DIR            makes DIR (absent) with the owner marker in it
 #   remove_owned_folder DIR          deletes DIR (checked to be theirs before)
+#   take_prefix_lock NAME FD OPTION LOCK DIR
+#                                    flock OPTION (-x or -s) on FD, open on LOCK, which guards
+#                                    DIR; when another process holds it, first says which
+#   say_if_out_of_space NAME DIR NEED_MB
+#                                    after a failed step: says that space ran out when the
+#                                    file system that is to hold DIR has less than NEED_MB free
 # Both act in one rename, so that a script that looks at DIR meanwhile (another build's,
 # before it takes the lock) never finds it half made or half deleted, without its marker.
 # Run rather than sourced, it does nothing but say so.
@@ -54,4 +60,34 @@ remove_owned_folder() {
   aside=$(mktemp -d "$1.removed.XXXXXX")
   mv -T "$1" "$aside/prefix"
   rm -rf "$aside"
+}
+
+# The processes holding a lock on FILE, as "PID (command line)" words, from /proc/locks
+# (its lines read "N: FLOCK ADVISORY WRITE PID MAJOR:MINOR:INODE ..."; a waiter's has "->").
+lock_holders() {
+  local inode holder
+  inode=$(stat -c %i "$1" 2>/dev/null) || return 0
+  awk -v inode=":$inode" '$2 == "FLOCK" && substr($6, length($6) - length(inode) + 1) == inode { print $5 }' \
+    /proc/locks 2>/dev/null | sort -un | while read -r holder; do
+    echo "process $holder ($(tr '\0' ' ' <"/proc/$holder/cmdline" 2>/dev/null | cut -c1-80 | sed 's/ *$//'))"
+  done | paste -sd, | sed 's/,/, /g'
+}
+
+take_prefix_lock() {
+  local name=$1 fd=$2 option=$3 lock=$4 dir=$5 holders
+  flock -n "$option" "$fd" && return 0
+  holders=$(lock_holders "$lock")
+  echo "$name: waiting for ${holders:-another process}, which holds $lock while it makes or copies" \
+    "the Wine prefix $dir (a hung earlier command? end it, and this one goes on)..." >&2
+  flock "$option" "$fd"
+}
+
+say_if_out_of_space() {
+  local name=$1 dir=$2 need=$3 existing free
+  existing=$(dirname "$dir")
+  until [ -d "$existing" ]; do existing=$(dirname "$existing"); done
+  free=$(df -Pm "$existing" 2>/dev/null | awk 'NR == 2 { print $4 }')
+  [ -n "$free" ] && [ "$free" -lt "$need" ] || return 0
+  echo "$name: space ran out: $dir needs about $need MB, and its file system ($(df -P "$existing" | awk 'NR == 2 { print $6 }'))" \
+    "has $free MB free; free some space, or point XDG_CACHE_HOME at a larger disk, and run this again" >&2
 }
