@@ -771,7 +771,7 @@ check_ctrl_c_in_build() {
 check_tests_in_a_stale_full_prefix() {
     local full=$FRESH_HOME/.cache/cube-demos/wineprefix run=$FRESH_HOME/.cache/cube-demos/wineprefix-run
     local log=$SHOTS/stale-full-prefix-tests.log mark=$WORK/before-tests problems=() shared written rc
-    if ! as_new_user "" bash -c 'cmake --preset win32-tests && cmake --build --preset win32-tests --target common_tests' \
+    if ! (as_new_user "" bash -c 'cmake --preset win32-tests && cmake --build --preset win32-tests --target common_tests') \
         >"$log" 2>&1; then
         fail "the tests in a full prefix Wine would update: common_tests did not build (log $log)"
         return
@@ -780,7 +780,7 @@ check_tests_in_a_stale_full_prefix() {
     [ "$shared" -gt 0 ] || problems+=("the run prefix shares no file with the full prefix: the case shows nothing")
     echo 1600000000 >"$full/.update-timestamp"
     : >"$mark"
-    as_new_user "" ctest --preset win32-tests -R '^common_tests$' --output-on-failure >>"$log" 2>&1
+    (as_new_user "" ctest --preset win32-tests -R '^common_tests$' --output-on-failure) >>"$log" 2>&1
     rc=$?
     [ "$rc" = 0 ] || problems+=("ctest ended with $rc")
     written=$(find "$full" "$run" -type f -links +1 -newer "$mark" -printf '%P\n')
@@ -805,7 +805,7 @@ check_cache_place_followed() {
     done
     mv "$old" "$aside"
     touch "$CLONE/shaders/pixel_shader.hlsl"
-    as_new_user "" env XDG_CACHE_HOME="$new" cmake --build build/win32 --target "$PROGRAM" >"$log" 2>&1 ||
+    (as_new_user "" env XDG_CACHE_HOME="$new" cmake --build build/win32 --target "$PROGRAM") >"$log" 2>&1 ||
         problems+=("the build failed")
     grep -q 'Compiling ps_4_0' "$log" || problems+=("the shader was not compiled again: the case shows nothing")
     [ ! -e "$old" ] || problems+=("made in the old place: $(find "$old" -maxdepth 1 | tail -n +2 | paste -sd' ')")
