@@ -1060,7 +1060,8 @@ main() {
         check_signal_in_build TERM 143
         check_signal_in_build INT 130
         check_ctrl_c_in_build
-        check_signal_in_gap "a build step" '  setsid "$@" 1>&"$out" 2>&"$err" &'
+        # shellcheck disable=SC2016  # the line as the script has it
+        check_signal_in_gap "a build step" '  setsid env --ignore-signal=PIPE "$@" 1>&"$out" 2>&"$err" &'
         check_two_builds
         check_run "$(id -un)"
         check_signal INT 130

@@ -120,7 +120,9 @@ still_running() { jobs -rp | grep -qx "$1"; }
 # ended, and the handler ends the whole step, the compilers with it. Its output reaches
 # this command's through two relays (cat), which the handler ends first: what the step's
 # processes say while they are being ended (make's "Terminated", "wait: No child
-# processes") goes nowhere. A relay ends by itself once nothing writes to it any more.
+# processes", "Deleting file") goes nowhere. They ignore SIGPIPE, so that writing to a
+# relay that is gone fails instead of ending them before make has deleted a half-made
+# target. A relay ends by itself once nothing writes to it any more.
 run_step() {
   local status=0 out err
   starting=yes
@@ -128,7 +130,7 @@ run_step() {
   step_relays=$!
   exec {err}> >(exec cat >&2)
   step_relays+=" $!"
-  setsid "$@" 1>&"$out" 2>&"$err" &
+  setsid env --ignore-signal=PIPE "$@" 1>&"$out" 2>&"$err" &
   step_pid=$!
   exec {out}>&- {err}>&-
   starting=
@@ -370,9 +372,6 @@ esac
 # One build of the tree at a time: a second run command waits for the first one's build
 # instead of compiling the same objects and shaders beside it. The lock is this shell's
 # (fd 7), closed for the build's processes, so that none outlives the build holding it.
-# The build's output reaches the terminal through a relay (run_step): CMake keeps its
-# colours when this command's output is a terminal.
-[ ! -t 1 ] || export CLICOLOR_FORCE=1
 mkdir -p build
 exec 7>>build/.win32.lock
 if ! flock -n 7; then
@@ -381,6 +380,9 @@ if ! flock -n 7; then
 fi
 # shellcheck source=scripts/stale-build-dirs.sh
 source scripts/stale-build-dirs.sh
+# The build's output reaches the terminal through a relay (run_step): CMake keeps its
+# colours when this command's output is a terminal.
+[ ! -t 1 ] || export CLICOLOR_FORCE=1
 start_stale_build_dirs_afresh "$PWD" build/win32 7>&-
 echo "Building $program (build/win32)..."
 run_step cmake --preset win32 >/dev/null 7>&-
