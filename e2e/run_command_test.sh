@@ -714,6 +714,7 @@ check_shared_file_written() {
     [ "$RC" = 1 ] || problems+=("exit code $RC, not 1")
     grep -qF "files that $prefix shares" "$log" && grep -q "shares.*(user\.reg" "$log" ||
         problems+=("no word of user.reg written in place")
+    WINEPREFIX=$prefix wineserver -w 2>/dev/null
     [ "$(stat -c %Y "$link")" -ge "$(stat -c %Y "$prefix/.cube-demos-ready")" ] ||
         problems+=("Wine never wrote user.reg: the case shows nothing")
     run_and_close "$next_log"
@@ -783,9 +784,9 @@ check_tests_in_a_stale_full_prefix() {
     (as_new_user "" ctest --preset win32-tests -R '^common_tests$' --output-on-failure) >>"$log" 2>&1
     rc=$?
     [ "$rc" = 0 ] || problems+=("ctest ended with $rc")
-    written=$(find "$full" "$run" -type f -links +1 -newer "$mark" -printf '%P\n')
+    written=$(find "$run" -type f -links +1 -newer "$mark" -printf '%P\n')
     [ -z "$written" ] ||
-        problems+=("$(wc -l <<<"$written") files of the full prefix written in place ($(head -n 3 <<<"$written" | paste -sd' '))")
+        problems+=("$(wc -l <<<"$written") of the $shared files it shares with the run prefix written in place ($(head -n 3 <<<"$written" | paste -sd' '))")
     if [ ${#problems[@]} -eq 0 ]; then
         pass "the tests in a full prefix Wine would update: made again first; none of the $shared files it shared with the run prefix written"
     else
