@@ -31,11 +31,11 @@
 # first one's build). Each ends with no Wine process of the run prefix and no window left.
 # The prefixes at their edges: a run prefix registry file with a second link, which Wine
 # rewrites in place after the program (the command waits for its wineserver, names it, ends
-# with 1, and the next run makes the prefix again); Ctrl+C on a terminal during the build
-# (nothing of make's after the ^C); the cross-built tests run in a full prefix that Wine
-# would update (made again first, no shared file written); XDG_CACHE_HOME changed after the
-# first configure, the old cache gone (a shader compiles in the new place, nothing is made
-# in the old one).
+# with 1, and the next run makes the prefix again); Ctrl+C on a terminal, and SIGTERM,
+# during the build (nothing of make's after the command's word); the cross-built tests run
+# in a full prefix that Wine would update (made again first, no shared file written);
+# XDG_CACHE_HOME changed after the first configure, the old cache gone (a shader compiles
+# in the new place, nothing is made in the old one).
 # Every case prints its exit code and how long the command took.
 # Logs and screenshots go to e2e/artifacts/run-command/.
 
@@ -730,38 +730,47 @@ check_shared_file_written() {
     fi
 }
 
-# check_ctrl_c_in_build: Ctrl+C on a terminal while the program is built afresh: after the
-# ^C, only the command's own lines reach the terminal, none of make's ("Terminated", "wait:
+# check_build_ended_quietly Ctrl+C|TERM EXIT_CODE: Ctrl+C on a terminal, or SIGTERM to the
+# command, while the program is built afresh: after the command's own "stopping the
+# preparation", only its own lines reach the output, none of make's ("Terminated", "wait:
 # No child processes"). A progress line the build wrote just before may still come.
-check_ctrl_c_in_build() {
-    local log=$SHOTS/build-ctrl-c.log deadline problems=() noise left
+check_build_ended_quietly() {
+    local how=$1 expected=$2 log=$SHOTS/build-quiet-$1.log deadline problems=() noise left
     rm -rf "$CLONE/build"
-    start_on_terminal "$log"
+    if [ "$how" = Ctrl+C ]; then
+        start_on_terminal "$log"
+    else
+        as_new_user "$DISPLAY" "${COMMAND[@]}" >"$log" 2>&1 &
+        PID=$!
+    fi
     deadline=$(deadline_in "$WINDOW_TIMEOUT")
     until grep -q '^Building' "$log" || ! kill -0 "$PID" 2>/dev/null || ! before "$deadline"; do
         sleep 0.1
     done
     sleep 2  # the compilers at work
     if ! kill -0 "$PID" 2>/dev/null || grep -q '^Starting' "$log"; then
-        fail "Ctrl+C during the build: the build was over before it could come (log $log)"
-        stop_terminal
+        fail "$how during the build: the build was over before it could come (log $log)"
+        [ "$how" != Ctrl+C ] || stop_terminal
         wait "$PID"
         return
     fi
     SIGNALLED=$(now)
-    printf '\003' >&7
+    if [ "$how" = Ctrl+C ]; then
+        printf '\003' >&7
+    else
+        kill -TERM "$PID"
+    fi
     wait_for_end "$BUILD_SIGNAL_TIMEOUT"
-    stop_terminal
+    [ "$how" != Ctrl+C ] || stop_terminal
     sleep 1  # a killed compiler's parent may take a moment to go too
-    # The terminal echoes the Ctrl+C as ^C where it came.
-    noise=$(tr -d '\r' <"$log" | sed -n '/\^C/,$p' | sed 's/^\^C//' | grep -v '^run-program\.sh: ' |
+    noise=$(tr -d '\r' <"$log" | sed -n '/stopping the preparation/,$p' | grep -v '^run-program\.sh: ' |
         grep -vE '^\[ *[0-9]+%\] ' | grep . | head -n 3 | paste -sd'|')
-    grep -q '\^C' "$log" || problems+=("no ^C in the terminal's output")
+    grep -q 'stopping the preparation' "$log" || problems+=("no word of the command's stopping the build")
     [ -z "$noise" ] || problems+=("not the command's own: $noise")
     left=$(clone_processes)
     [ -z "$left" ] || problems+=("build processes left: $(echo "$left" | head -n 3 | tr '\n' ';')")
     while read -r pid _; do kill -KILL "$pid" 2>/dev/null; done <<<"$left"
-    judge "Ctrl+C on a terminal during the build, only the command's own lines after it" 130 "$log" "${problems[@]}"
+    judge "$how during the build, only the command's own lines after it" "$expected" "$log" "${problems[@]}"
     rm -rf "$CLONE/build"
 }
 
@@ -1060,7 +1069,8 @@ main() {
     if start_display; then
         check_signal_in_build TERM 143
         check_signal_in_build INT 130
-        check_ctrl_c_in_build
+        check_build_ended_quietly Ctrl+C 130
+        check_build_ended_quietly TERM 143
         # shellcheck disable=SC2016  # the line as the script has it
         check_signal_in_gap "a build step" '  setsid env --ignore-signal=PIPE "$@" 1>&"$out" 2>&"$err" &'
         check_two_builds
