@@ -763,7 +763,8 @@ check_build_ended_quietly() {
     wait_for_end "$BUILD_SIGNAL_TIMEOUT"
     [ "$how" != Ctrl+C ] || stop_terminal
     sleep 1  # a killed compiler's parent may take a moment to go too
-    noise=$(tr -d '\r' <"$log" | sed -n '/stopping the preparation/,$p' | grep -v '^run-program\.sh: ' |
+    # A terminal echoes the Ctrl+C as ^C, before the command's word.
+    noise=$(tr -d '\r' <"$log" | sed -n '/stopping the preparation/,$p' | sed 's/^\^C//' | grep -v '^run-program\.sh: ' |
         grep -vE '^\[ *[0-9]+%\] ' | grep . | head -n 3 | paste -sd'|')
     grep -q 'stopping the preparation' "$log" || problems+=("no word of the command's stopping the build")
     [ -z "$noise" ] || problems+=("not the command's own: $noise")
