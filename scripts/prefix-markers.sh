@@ -62,23 +62,28 @@ remove_owned_folder() {
   rm -rf "$aside"
 }
 
-# The processes holding a lock on FILE, as "PID (command line)" words, from /proc/locks
-# (its lines read "N: FLOCK ADVISORY WRITE PID MAJOR:MINOR:INODE ..."; a waiter's has "->").
+# lock_holders FD LOCK: the other processes that have LOCK open (this shell has it as FD),
+# as "process PID (command line)" words: the one holding the lock among them, with its
+# children, which inherit it (wineboot, wineserver). /proc/locks would name the flock
+# command that took the lock, which has ended since.
 lock_holders() {
-  local inode holder
-  inode=$(stat -c %i "$1" 2>/dev/null) || return 0
-  awk -v inode=":$inode" '$2 == "FLOCK" && substr($6, length($6) - length(inode) + 1) == inode { print $5 }' \
-    /proc/locks 2>/dev/null | sort -un | while read -r holder; do
-    echo "process $holder ($(tr '\0' ' ' <"/proc/$holder/cmdline" 2>/dev/null | cut -c1-80 | sed 's/ *$//'))"
-  done | paste -sd, | sed 's/,/, /g'
+  local fd=$1 lock pids pid self=$BASHPID
+  lock=$(readlink -f "$2")
+  # shellcheck disable=SC2016  # find's pattern, not an expansion
+  pids=$(exec {fd}>&-; find /proc/[0-9]*/fd -lname "$lock" -printf '%h\n' 2>/dev/null | cut -d/ -f3 | sort -un)
+  for pid in $pids; do
+    # This shell, and the subshell this may run in, hold it too.
+    if [ "$pid" = $$ ] || [ "$pid" = "$self" ]; then continue; fi
+    echo "process $pid ($({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null | cut -c1-80 | sed 's/ *$//'))"
+  done | head -n 3 | paste -sd, | sed 's/,/, /g'
 }
 
 take_prefix_lock() {
   local name=$1 fd=$2 option=$3 lock=$4 dir=$5 holders
   flock -n "$option" "$fd" && return 0
-  holders=$(lock_holders "$lock")
-  echo "$name: waiting for ${holders:-another process}, which holds $lock while it makes or copies" \
-    "the Wine prefix $dir (a hung earlier command? end it, and this one goes on)..." >&2
+  holders=$(lock_holders "$fd" "$lock")
+  echo "$name: waiting for the lock $lock, which another command holds while it makes or copies" \
+    "the Wine prefix $dir${holders:+ (open in $holders)}: a hung earlier command? end it, and this one goes on..." >&2
   flock "$option" "$fd"
 }
 

@@ -14,7 +14,6 @@ everything is there.
     python3 scripts/test_prefix_scripts.py
 """
 
-import fcntl
 import hashlib
 import os
 import shutil
@@ -203,23 +202,30 @@ class PrefixScripts(unittest.TestCase):
         cases = [(MAKE, ["--unmanaged", ready], ready), (COPY, [self.ours, os.path.join(self.work, "cache/copy")], self.ours)]
         for script, arguments, locked in cases:
             with self.subTest(script=os.path.basename(script)):
-                # This process holds it, as a hung earlier command would.
-                lock = open(locked + ".lock", "a")
-                self.addCleanup(lock.close)
-                fcntl.flock(lock, fcntl.LOCK_EX)
+                # Held as the scripts hold it (bash's fd 9, taken by the flock command, which ends),
+                # by a command that hangs.
+                holder = subprocess.Popen(["bash", "-c", 'exec 9>>"$1" && flock 9 && echo locked && exec sleep 60', "-",
+                                           locked + ".lock"], stdout=subprocess.PIPE, text=True)
+                self.addCleanup(holder.kill)
+                self.assertEqual(holder.stdout.readline(), "locked\n")
                 with open(os.path.join(self.work, "stderr"), "w+") as stderr:
                     env = {"PATH": os.environ["PATH"], "HOME": self.home, "LANG": "C.UTF-8"}
                     waiting = subprocess.Popen(["bash", script, *arguments], env=env, stdin=subprocess.DEVNULL,
                                                stdout=subprocess.DEVNULL, stderr=stderr)
                     self.addCleanup(waiting.kill)
-                    expected = f"waiting for process {os.getpid()} ("
+                    expected = f"waiting for the lock {locked}.lock, which another command holds"
                     deadline = time.monotonic() + 10
                     while expected not in text_of(stderr.name) and time.monotonic() < deadline:
                         time.sleep(0.05)
                     said = text_of(stderr.name)
                     self.assertIn(expected, said)
+                    # The holder is named, and only it: not the waiting script, nor a subshell of it.
+                    holders = said.partition("(open in ")[2].partition("): ")[0]
+                    self.assertEqual(holders, f"process {holder.pid} (sleep 60)", said)
                     self.assertIsNone(waiting.poll(), f"it did not wait for the lock: {said}")
-                    lock.close()
+                    holder.kill()
+                    holder.wait()
+                    holder.stdout.close()
                     self.assertEqual(waiting.wait(timeout=30), 0, text_of(stderr.name))
 
     def mount_small(self, name, size):
