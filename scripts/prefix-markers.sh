@@ -67,21 +67,26 @@ remove_owned_folder() {
 # children, which inherit it (wineboot, wineserver). /proc/locks would name the flock
 # command that took the lock, which has ended since.
 lock_holders() {
-  local fd=$1 lock pids pid self=$BASHPID
+  local fd=$1 lock pids pid self=$BASHPID names=()
   lock=$(readlink -f "$2")
   # shellcheck disable=SC2016  # find's pattern, not an expansion
   pids=$(exec {fd}>&-; find /proc/[0-9]*/fd -lname "$lock" -printf '%h\n' 2>/dev/null | cut -d/ -f3 | sort -un)
   for pid in $pids; do
     # This shell, and the subshell this may run in, hold it too.
     if [ "$pid" = $$ ] || [ "$pid" = "$self" ]; then continue; fi
-    echo "process $pid ($({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null | cut -c1-80 | sed 's/ *$//'))"
-  done | head -n 3 | paste -sd, | sed 's/,/, /g'
+    names+=("process $pid ($({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null | cut -c1-80 | sed 's/ *$//'))")
+  done
+  # The first three (no pipe that closes early: under pipefail its writer's SIGPIPE is a failure).
+  [ ${#names[@]} -le 3 ] || names=("${names[@]:0:3}" "...")
+  local joined
+  printf -v joined '%s, ' "${names[@]}"
+  echo "${joined%, }"
 }
 
 take_prefix_lock() {
   local name=$1 fd=$2 option=$3 lock=$4 dir=$5 holders
   flock -n "$option" "$fd" && return 0
-  holders=$(lock_holders "$fd" "$lock")
+  holders=$(lock_holders "$fd" "$lock") || holders=
   echo "$name: waiting for the lock $lock, which another command holds while it makes or copies" \
     "the Wine prefix $dir${holders:+ (open in $holders)}: a hung earlier command? end it, and this one goes on..." >&2
   flock "$option" "$fd"

@@ -46,6 +46,15 @@ def text_of(path):
         return f.read()
 
 
+def parent_of(pid):
+    """The parent's PID of process pid, as text; None once it has ended."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            return next(line.split()[1] for line in f if line.startswith("PPid:"))
+    except OSError:
+        return None
+
+
 def processes_in_prefix(prefix):
     """The PIDs of the processes whose WINEPREFIX is prefix."""
     found = []
@@ -203,11 +212,15 @@ class PrefixScripts(unittest.TestCase):
         for script, arguments, locked in cases:
             with self.subTest(script=os.path.basename(script)):
                 # Held as the scripts hold it (bash's fd 9, taken by the flock command, which ends),
-                # by a command that hangs.
-                holder = subprocess.Popen(["bash", "-c", 'exec 9>>"$1" && flock 9 && echo locked && exec sleep 60', "-",
-                                           locked + ".lock"], stdout=subprocess.PIPE, text=True)
-                self.addCleanup(holder.kill)
+                # by a command that hangs, with children that inherit it (as wineboot's do): more
+                # of them than are named.
+                holder = subprocess.Popen(["bash", "-c", 'exec 9>>"$1" && flock 9 && for _ in 1 2 3 4; do sleep 60 & done '
+                                           '&& echo locked && exec sleep 60', "-", locked + ".lock"],
+                                          stdout=subprocess.PIPE, text=True, start_new_session=True)
+                self.addCleanup(lambda: holder.poll() is not None or os.killpg(holder.pid, 9))
                 self.assertEqual(holder.stdout.readline(), "locked\n")
+                family = {str(holder.pid)} | {pid for pid in filter(str.isdigit, os.listdir("/proc"))
+                                               if parent_of(pid) == str(holder.pid)}
                 with open(os.path.join(self.work, "stderr"), "w+") as stderr:
                     env = {"PATH": os.environ["PATH"], "HOME": self.home, "LANG": "C.UTF-8"}
                     waiting = subprocess.Popen(["bash", script, *arguments], env=env, stdin=subprocess.DEVNULL,
@@ -221,9 +234,12 @@ class PrefixScripts(unittest.TestCase):
                     self.assertIn(expected, said)
                     # The holder is named, and only it: not the waiting script, nor a subshell of it.
                     holders = said.partition("(open in ")[2].partition("): ")[0]
-                    self.assertEqual(holders, f"process {holder.pid} (sleep 60)", said)
+                    named = [word.split()[1] for word in holders.split(", ") if word.startswith("process ")]
+                    self.assertEqual(len(named), 3, said)
+                    self.assertLessEqual(set(named), family, said)
+                    self.assertTrue(holders.endswith(", ..."), said)
                     self.assertIsNone(waiting.poll(), f"it did not wait for the lock: {said}")
-                    holder.kill()
+                    os.killpg(holder.pid, 9)
                     holder.wait()
                     holder.stdout.close()
                     self.assertEqual(waiting.wait(timeout=30), 0, text_of(stderr.name))
