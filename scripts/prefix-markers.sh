@@ -88,7 +88,7 @@ take_prefix_lock() {
   flock -n "$option" "$fd" && return 0
   holders=$(lock_holders "$fd" "$lock") || holders=
   echo "$name: waiting for the lock $lock, which another command holds while it makes or copies" \
-    "the Wine prefix $dir${holders:+ (open in $holders)}: a hung earlier command? end it, and this one goes on..." >&2
+    "the Wine prefix $dir${holders:+ (open in $holders)}; if that command hangs, ending it lets this one go on..." >&2
   flock "$option" "$fd"
 }
 

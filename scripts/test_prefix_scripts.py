@@ -217,6 +217,7 @@ class PrefixScripts(unittest.TestCase):
                 holder = subprocess.Popen(["bash", "-c", 'exec 9>>"$1" && flock 9 && for _ in 1 2 3 4; do sleep 60 & done '
                                            '&& echo locked && exec sleep 60', "-", locked + ".lock"],
                                           stdout=subprocess.PIPE, text=True, start_new_session=True)
+                self.addCleanup(holder.stdout.close)
                 self.addCleanup(lambda: holder.poll() is not None or os.killpg(holder.pid, 9))
                 self.assertEqual(holder.stdout.readline(), "locked\n")
                 family = {str(holder.pid)} | {pid for pid in filter(str.isdigit, os.listdir("/proc"))
@@ -233,7 +234,7 @@ class PrefixScripts(unittest.TestCase):
                     said = text_of(stderr.name)
                     self.assertIn(expected, said)
                     # The holder is named, and only it: not the waiting script, nor a subshell of it.
-                    holders = said.partition("(open in ")[2].partition("): ")[0]
+                    holders = said.partition("(open in ")[2].rpartition(")")[0]
                     named = [word.split()[1] for word in holders.split(", ") if word.startswith("process ")]
                     self.assertEqual(len(named), 3, said)
                     self.assertLessEqual(set(named), family, said)
@@ -241,7 +242,6 @@ class PrefixScripts(unittest.TestCase):
                     self.assertIsNone(waiting.poll(), f"it did not wait for the lock: {said}")
                     os.killpg(holder.pid, 9)
                     holder.wait()
-                    holder.stdout.close()
                     self.assertEqual(waiting.wait(timeout=30), 0, text_of(stderr.name))
 
     def mount_small(self, name, size):
