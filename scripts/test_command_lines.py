@@ -78,7 +78,41 @@ REFUSED = [
     ("e2e/motion_trace.py", ["frame", "trace.log"]),
     ("docs/picture_markers.py", ["markers", "drawing.log"]),
     ("e2e/release_test.sh", ["dist"]),
+    # Numbers and choices, typed and range-checked.
+    ("scripts/close_window.py", ["0"]),
+    ("scripts/close_window.py", ["0x1ffffffff"]),
+    ("scripts/release_zip.py", ["write", "--time", "-5", "dist/release.zip", "LICENSE"]),
+    ("e2e/motion_trace.py", ["frame", "trace.log", "100", "2x"]),
+    ("e2e/memory_curve.py", ["judge", "curve.csv", "--warmup", "x", "--measured", "1", "--limit-kb", "1",
+                             "--max-rate", "1"]),
+    ("e2e/memory_curve.py", ["judge", "curve.csv", "--warmup", "60", "--measured", "1", "--limit-kb", "0",
+                             "--max-rate", "nan"]),
+    ("e2e/memory_curve.py", ["plot", "out.png", "-60", "curve.csv"]),
+    ("e2e/picture.py", ["scene", "shot.xwd", "1,2,3"]),
+    ("e2e/picture.py", ["scene", "shot.xwd", "1,2,3,4", "--center"]),
+    ("tests/reference_renderer/stage_pictures.py", ["--program", "Quorlen", "--ticks", "1.5", "--client", "792x573",
+                                                    "--cube", "20", "--screenshot", "shot.png", "--screenshot-ticks",
+                                                    "97", "--screenshot-client", "792x573+4+23"]),
+    ("tests/reference_renderer/stage_pictures.py", ["--program", "Quorlen", "--ticks", "0", "--client", "792x573",
+                                                    "--cube", "20", "--screenshot", "shot.png", "--screenshot-ticks",
+                                                    "97:90", "--screenshot-client", "792x573+4+23"]),
+    ("tests/reference_renderer/stage_pictures.py", ["--program", "Quorlen", "--ticks", "0", "--client", "792x573",
+                                                    "--cube", "20", "--screenshot", "shot.png", "--screenshot-ticks",
+                                                    "97", "--screenshot-distance", "100",
+                                                    "--screenshot-client", "792x573+4+23"]),
 ]
+
+# The arguments a command needs besides its options: argparse names what is missing before
+# an option it does not know, so the unknown option is given after these.
+NEEDED = {
+    "scripts/close_window.py": ["0x40000a"],
+    "e2e/pe_rules.py": ["Vestrel.exe"],
+    "e2e/vulkan_teardown.py": ["trace.log"],
+    "e2e/wine_refcounts.py": ["trace.log"],
+    "tests/reference_renderer/stage_pictures.py": ["--program", "Quorlen", "--ticks", "0", "--client", "792x573",
+                                                   "--cube", "20", "--screenshot", "shot.png",
+                                                   "--screenshot-ticks", "97", "--screenshot-client", "792x573+4+23"],
+}
 
 # Shell files that are sourced by the commands, not run: they take no command line, and
 # run, they say so.
@@ -217,7 +251,7 @@ class CommandLines(unittest.TestCase):
     def test_an_unknown_option_is_refused(self):
         for command in COMMANDS + PYTHON_COMMANDS:
             with self.subTest(command=command):
-                code, out, err, _ = self.run_command(command, ["--no-such-option"])
+                code, out, err, _ = self.run_command(command, [*NEEDED.get(command, []), "--no-such-option"])
                 self.assertEqual(code, 2, f"{command}: exit code {code}; stdout: {out[-500:]} stderr: {err[-500:]}")
                 self.assertIn("--no-such-option", err, f"{command}: the message does not name the option")
 
