@@ -17,12 +17,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/command_line.h"
 #include "reference_renderer/frame_comparison.h"
 #include "reference_renderer/image_files.h"
 #include "reference_renderer/reference_scenes.h"
@@ -31,13 +32,7 @@ namespace {
 
 int Usage(const char* problem)
 {
-    std::fprintf(stderr,
-                 "frame_match: %s\n"
-                 "usage: frame_match --program Vestrel|Quorlen --capture CLIENT.ppm --client WxH --ticks FROM:TO\n"
-                 "                   [--distance D] [--artifacts DIR --name NAME]\n"
-                 "       frame_match --program Vestrel|Quorlen --client WxH --faces FROM:TO [--distance D]\n"
-                 "       frame_match --program Vestrel --client WxH --next-shot FROM --reach N --seen \"FACES\"\n",
-                 problem);
+    std::fprintf(stderr, "frame_match: %s\n", problem);
     return 2;
 }
 
@@ -104,38 +99,43 @@ int main(int argc, char** argv)
     long long from = -1, to = -1, facesFrom = -1, facesTo = -1, nextShot = -1, reach = -1;
     std::string seen;
     double distance = 25;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string option = argv[i], value = argv[i + 1];
-        if (option == "--program")
-            programName = value;
-        else if (option == "--capture")
-            capturePath = value;
-        else if (option == "--client" && std::sscanf(value.c_str(), "%dx%d", &width, &height) == 2)
-            continue;  // NOLINT(bugprone-branch-clone): one branch an option; these read their values as they test
-        else if (option == "--ticks" && std::sscanf(value.c_str(), "%lld:%lld", &from, &to) == 2)
-            continue;
-        else if (option == "--faces" && std::sscanf(value.c_str(), "%lld:%lld", &facesFrom, &facesTo) == 2)
-            continue;
-        else if (option == "--next-shot" && std::sscanf(value.c_str(), "%lld", &nextShot) == 1)
-            continue;
-        else if (option == "--reach" && std::sscanf(value.c_str(), "%lld", &reach) == 1)
-            continue;
-        else if (option == "--seen")
-            seen = " " + value + " ";
-        else if (option == "--distance")
-            distance = std::atof(value.c_str());
-        else if (option == "--artifacts")
-            artifacts = value;
-        else if (option == "--name")
-            name = value;
-        else
-            // NOLINTNEXTLINE(performance-inefficient-string-concatenation): made once, on the way out
-            return Usage(("cannot read " + option + " " + value).c_str());
-    }
-    if (argc % 2 != 1)
-        return Usage("every option takes one value");
-    if (programName != "Vestrel" && programName != "Quorlen")
-        return Usage("--program must be Vestrel or Quorlen");
+    // Far beyond any run (2^40 ticks of 15 ms are 500 years), and far from overflowing the
+    // searches that count on from a tick count.
+    const long long MostTicks = 1LL << 40;
+    CLI::App app("Holds a screenshot of Vestrel or Quorlen against the reference renderer's frames:\n"
+                 "  frame_match --program Vestrel|Quorlen --capture CLIENT.ppm --client WxH --ticks FROM:TO\n"
+                 "              [--distance D] [--artifacts DIR --name NAME]\n"
+                 "  frame_match --program Vestrel|Quorlen --client WxH --faces FROM:TO [--distance D]\n"
+                 "  frame_match --program Vestrel --client WxH --next-shot FROM --reach N --seen \"FACES\"",
+                 "frame_match");
+    app.add_option("--program", programName, "the program the screenshot is of")
+        ->required()
+        ->check(CLI::IsMember({"Vestrel", "Quorlen"}));
+    app.add_option("--capture", capturePath, "the client area of a screenshot, a binary PPM file");
+    AddClientSize(app, "--client", &width, &height, "the client area's size");
+    AddPair(app, "--ticks", ':', 0, MostTicks, true, &from, &to, "the tick counts searched for the best match");
+    AddPair(app, "--faces", ':', 0, MostTicks, true, &facesFrom, &facesTo,
+            "prints the faces every frame of those tick counts shows");
+    AddNumber(app, "--next-shot", &nextShot, 0LL, MostTicks, "prints the next tick count from this one on ...")
+        ->needs(AddNumber(app, "--reach", &reach, 0LL, MostTicks, "... whose frames to this many ticks later ..."))
+        ->needs(app.add_option("--seen", seen, "... all show a face not among these names")
+                    ->check(CLI::Validator(
+                        [](std::string& faces) {
+                            std::istringstream words(faces);
+                            for (std::string word; words >> word;)
+                                if (std::find(std::begin(FaceNames), std::end(FaceNames), word) == std::end(FaceNames))
+                                    return "'" + word + "' is not a face: front right back left top bottom";
+                            return std::string();
+                        },
+                        "FACES", "face names")));
+    // Quorlen's camera distance moves from 14 to 86 (cube_grid/cube_grid_scene.cpp); Vestrel's is 25.
+    AddNumber(app, "--distance", &distance, 14.0, 86.0, "Quorlen's camera distance");
+    app.add_option("--artifacts", artifacts, "the folder for the pictures of a failed match");
+    app.add_option("--name", name, "their names' beginning (default frame)");
+    int status = ParseCommandLine(app, argc, argv);
+    if (status >= 0)
+        return status;
+    seen = " " + seen + " ";
     ReferenceProgram program = programName == "Vestrel" ? ReferenceProgram::Vestrel : ReferenceProgram::Quorlen;
     if (nextShot >= 0 && reach >= 0 && width > 0 && height > 0 && program == ReferenceProgram::Vestrel) {
         unsigned seenFaces = 0;

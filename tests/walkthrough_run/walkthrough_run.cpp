@@ -8,11 +8,11 @@
 //                                                "down": the Down arrow held from the start)
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/command_line.h"
 #include "skeleton/frame_contract.h"
 #include "standin/test_control.h"
 
@@ -109,28 +109,27 @@ int PrintFirstDraw(LONG width, LONG height, bool downHeld)
     return 0;
 }
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: walkthrough_run objects | first-draw WIDTH HEIGHT [down]\n");
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.size() == 1 && arguments[0] == "objects") {
+    CLI::App app("Short scripted runs of Quorlen on the stand-in platform that print what the guided reading "
+                 "shows of a run.",
+                 "walkthrough_run");
+    app.require_subcommand(1);
+    CLI::App* objects = app.add_subcommand("objects", "the objects alive once the window is open");
+    CLI::App* firstDraw = app.add_subcommand("first-draw", "the constant buffer of the run's first Draw, as a "
+                                                           "Markdown table");
+    // Direct3D 11's largest texture is 16384 pixels on a side.
+    long width = 0, height = 0;
+    std::string keys;
+    AddNumber(*firstDraw, "WIDTH", &width, 1L, 16384L, "the client area's width")->required();
+    AddNumber(*firstDraw, "HEIGHT", &height, 1L, 16384L, "and height")->required();
+    firstDraw->add_option("down", keys, "\"down\": the Down arrow held from the start")->check(CLI::IsMember({"down"}));
+    int status = ParseCommandLine(app, argc, argv);
+    if (status >= 0)
+        return status;
+    if (objects->parsed())
         return PrintObjects();
-    }
-    if ((arguments.size() == 3 || arguments.size() == 4) && arguments[0] == "first-draw") {
-        long width = std::atol(arguments[1].c_str());
-        long height = std::atol(arguments[2].c_str());
-        bool down = arguments.size() == 4 && arguments[3] == "down";
-        if (width <= 0 || height <= 0 || (arguments.size() == 4 && !down)) {
-            return Usage();
-        }
-        return PrintFirstDraw((LONG)width, (LONG)height, down);
-    }
-    return Usage();
+    return PrintFirstDraw((LONG)width, (LONG)height, keys == "down");
 }
