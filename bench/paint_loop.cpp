@@ -15,12 +15,15 @@ int main(int argc, char** argv)
     std::string side = "ours";
     // One source for both programs' loops: the name is the file's, without its folder.
     std::string name = argc > 0 ? argv[0] : "paint_loop";
-    CLI::App app("Paints a number of frames on the null device and nothing else, for counting the instructions "
-                 "of a paint under callgrind.",
-                 name.substr(name.find_last_of('/') + 1));
-    AddNumber(app, "PAINTS", &paints, 1L, 1000000000L, "the paints (default 1000)");
-    app.add_option("SIDE", side, "whose matrix code paints (default ours)")->check(CLI::IsMember({"ours", "glm"}));
-    int status = ParseCommandLine(app, argc, argv);
+    const char* const Description =
+        "Paints a number of frames on the null device and nothing else, for counting the instructions "
+        "of a paint under callgrind.";
+    // The table of options, one an entry; each stores its value when given (tests/command_line.h).
+    auto define = [&](auto& app) {
+        AddNumber(app, "PAINTS", &paints, 1L, 1000000000L, "the paints (default 1000)");
+        app.add_option("SIDE", side, "whose matrix code paints (default ours)")->check(CLI::IsMember({"ours", "glm"}));
+    };
+    int status = ReadCommandLine(name.substr(name.find_last_of('/') + 1), Description, argc, argv, define);
     if (status >= 0)
         return status;
     void (*paint)(HWND) = side == "glm" ? GlmPaintScene : PaintScene;

@@ -3,9 +3,11 @@
 with its usage and exit code 0, and refuses an argument it does not know with a message and
 exit code 2 before it does anything; a file meant to be sourced or imported says so when it
 is run, and exits with 2: in a copy of the tree with no build folder and a fresh HOME,
-nothing may be made, and nothing may take long.
+nothing may be made, and nothing may take long. The compiled tools of the native build
+(ToolCommandLines, which the native suite runs) the same, and they refuse a bad number or
+choice with one line; the stand-in's start-up refuses a STANDIN_TICKS that is no tick count.
 
-    python3 scripts/test_command_lines.py
+    python3 scripts/test_command_lines.py [ToolCommandLines]
 """
 
 import os
@@ -315,6 +317,146 @@ class CommandLines(unittest.TestCase):
         names = [row[1] for row in rows]
         self.assertIn("format_check", names)
         self.assertIn("end_to_end", names)
+
+
+# The native build's compiled tools (CLI11 reads their command lines), by their path in the
+# build folder, and the programs, whose stand-in start-up reads STANDIN_TICKS.
+TOOLS = {
+    "frame_match": "tests/frame_match",
+    "stage_data": "tests/stage_data",
+    "walkthrough_run": "walkthrough_run",
+    "product_timing": "bench/product_timing/product_timing",
+    "vestrel_paint_loop": "bench/vestrel_paint_loop",
+    "quorlen_paint_loop": "bench/quorlen_paint_loop",
+}
+PROGRAMS = {"Vestrel": "Vestrel", "Quorlen": "Quorlen"}
+# What a tool needs on its command line besides the option under test (CLI11 names a missing
+# required option before one it does not know).
+VESTREL = ["--program", "Vestrel"]
+STAGE = ["--program", "Quorlen", "--ticks", "0", "--client", "64x48", "--cube", "0", "--into", "."]
+TOOL_NEEDS = {"frame_match": VESTREL, "walkthrough_run": ["objects"], "stage_data": STAGE}
+# Values each tool must refuse, and the option or value the refusal must name.
+TOOL_REFUSED = [
+    ("frame_match", [*VESTREL, "--distance", "abc"], "--distance"),
+    ("frame_match", [*VESTREL, "--distance", "nan"], "--distance"),
+    ("frame_match", [*VESTREL, "--distance", "87"], "--distance"),
+    ("frame_match", [*VESTREL, "--client", "792x573junk"], "--client"),
+    ("frame_match", [*VESTREL, "--client", "0x573"], "--client"),
+    ("frame_match", [*VESTREL, "--client", "792"], "--client"),
+    ("frame_match", [*VESTREL, "--client", "+792x573"], "--client"),
+    ("frame_match", [*VESTREL, "--ticks", "9:3"], "--ticks"),
+    ("frame_match", [*VESTREL, "--ticks", "-1:3"], "--ticks"),
+    ("frame_match", [*VESTREL, "--ticks", "1:99999999999999999999"], "--ticks"),
+    ("frame_match", [*VESTREL, "--faces", "1"], "--faces"),
+    ("frame_match", [*VESTREL, "--next-shot", "5"], "--reach"),
+    ("frame_match", [*VESTREL, "--next-shot", "5", "--reach", "1.5", "--seen", "front"], "--reach"),
+    ("frame_match", [*VESTREL, "--next-shot", "5", "--reach", "5", "--seen", "front sideways"], "sideways"),
+    ("frame_match", ["--program", "Tetris"], "--program"),
+    ("frame_match", [*VESTREL, "--capture"], "--capture"),
+    ("stage_data", [*STAGE, "--ticks", "1.5"], "--ticks"),
+    ("stage_data", [*STAGE, "--cube", "-1"], "--cube"),
+    ("stage_data", [*STAGE, "--capture", "shot.ppm"], "--capture-ticks"),
+    ("stage_data", [*STAGE, "--capture-distance", " 25"], "--capture-distance"),
+    ("walkthrough_run", [], "subcommand"),
+    ("walkthrough_run", ["first-draw", "792", "abc"], "HEIGHT"),
+    ("walkthrough_run", ["first-draw", "0", "573"], "WIDTH"),
+    ("walkthrough_run", ["first-draw", "792"], "HEIGHT"),
+    ("walkthrough_run", ["first-draw", "792", "573", "up"], "up"),
+    ("walkthrough_run", ["objects", "more"], "more"),
+    ("product_timing", ["--repetitions", "3x"], "--repetitions"),
+    ("product_timing", ["--repetitions", "0"], "--repetitions"),
+    ("product_timing", ["--sample-ms", "nan"], "--sample-ms"),
+    ("product_timing", ["--sample-ms", "-1"], "--sample-ms"),
+    ("vestrel_paint_loop", ["abc"], "PAINTS"),
+    ("quorlen_paint_loop", ["10", "mine"], "mine"),
+]
+# Command lines each tool takes, and what it then prints: the values reached the tool.
+TOOL_ACCEPTED = [
+    ("frame_match", ["--program", "Vestrel", "--client", "64x48", "--faces", "0:2"], "faces in every frame: front"),
+    ("frame_match", ["--program=Quorlen", "--client=64x48", "--faces=0:0", "--distance=14"],
+     "faces in every frame: front right left top bottom"),
+    ("frame_match", ["--program", "Vestrel", "--client", "64x48", "--next-shot", "0", "--reach", "0", "--seen", " "],
+     "next shot: 0"),
+    ("walkthrough_run", ["first-draw", "792", "573", "down"], "| 0 to 15 |"),
+    ("vestrel_paint_loop", ["2", "glm"], ""),
+]
+# STANDIN_TICKS values the stand-in's start-up refuses.
+TICKS_REFUSED = ["abc", "", "-1", "3 ", "0x10", "2147483648"]
+
+
+class ToolCommandLines(unittest.TestCase):
+    """The compiled tools of a build folder: CUBE_DEMOS_TOOLS names them, NAME=PATH|... (the
+    native suite's test sets it to what that build made, and each must be there); else those
+    that build/native holds."""
+
+    @classmethod
+    def setUpClass(cls):
+        given = os.environ.get("CUBE_DEMOS_TOOLS")
+        if given:
+            cls.tools = dict(entry.split("=", 1) for entry in given.split("|") if entry)
+            missing = [path for path in cls.tools.values() if not os.access(path, os.X_OK)]
+            if missing:
+                raise AssertionError(f"CUBE_DEMOS_TOOLS names tools that are not there: {missing}")
+        else:
+            build = os.path.join(ROOT, "build", "native")
+            cls.tools = {name: os.path.join(build, path) for name, path in {**TOOLS, **PROGRAMS}.items()
+                         if os.access(os.path.join(build, path), os.X_OK)}
+            if not cls.tools:
+                raise unittest.SkipTest("no native build: the native suite runs these (cmake --preset native)")
+
+    def run_tool(self, name, arguments, environment=None):
+        if name not in self.tools:
+            self.skipTest(f"{name} is not built here")
+        with tempfile.TemporaryDirectory(prefix="cube-demos-tool.") as folder:
+            run = subprocess.run([self.tools[name], *arguments], cwd=folder, capture_output=True, text=True,
+                                 timeout=ANSWER_SECONDS, env={**os.environ, **(environment or {})})
+            self.assertEqual(os.listdir(folder), [], f"{name} {arguments} wrote files")
+        return run
+
+    def assert_refused(self, name, arguments, named, run):
+        self.assertEqual(run.returncode, 2, f"{name} {arguments}: exit code {run.returncode}; stdout {run.stdout!r}")
+        self.assertEqual(len(run.stderr.strip().splitlines()), 1, f"{name} {arguments}: not one line: {run.stderr!r}")
+        self.assertIn(named, run.stderr, f"{name} {arguments}: the reason does not name {named}")
+        self.assertEqual(run.stdout, "", f"{name} {arguments}: printed on stdout")
+
+    def test_help_is_the_usage_on_stdout(self):
+        for name in TOOLS:
+            for option in ("--help", "-h"):
+                with self.subTest(tool=name, option=option):
+                    run = self.run_tool(name, [option])
+                    self.assertEqual(run.returncode, 0, f"{name} {option}: exit code {run.returncode}: {run.stderr}")
+                    self.assertIn(name, run.stdout)
+                    self.assertIn("--help", run.stdout)
+                    self.assertEqual(run.stderr, "")
+
+    def test_an_unknown_option_is_refused(self):
+        for name in TOOLS:
+            with self.subTest(tool=name):
+                arguments = [*TOOL_NEEDS.get(name, []), "--no-such-option"]
+                self.assert_refused(name, arguments, "--no-such-option", self.run_tool(name, arguments))
+
+    def test_bad_values_are_refused(self):
+        for name, arguments, named in TOOL_REFUSED:
+            with self.subTest(tool=name, arguments=arguments):
+                self.assert_refused(name, arguments, named, self.run_tool(name, arguments))
+
+    def test_good_values_reach_the_tool(self):
+        for name, arguments, printed in TOOL_ACCEPTED:
+            with self.subTest(tool=name, arguments=arguments):
+                run = self.run_tool(name, arguments)
+                self.assertEqual(run.returncode, 0, f"{name} {arguments}: exit code {run.returncode}: {run.stderr}")
+                self.assertIn(printed, run.stdout)
+
+    def test_the_stand_in_reads_standin_ticks_whole(self):
+        for program in PROGRAMS:
+            for ticks in TICKS_REFUSED:
+                with self.subTest(program=program, ticks=ticks):
+                    run = self.run_tool(program, [], {"STANDIN_TICKS": ticks})
+                    self.assert_refused(program, [f"STANDIN_TICKS={ticks}"], f"STANDIN_TICKS={ticks}:", run)
+            with self.subTest(program=program, ticks="3"):
+                run = self.run_tool(program, [], {"STANDIN_TICKS": "3"})
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertIn(", 3 ticks,", run.stdout)
 
 
 if __name__ == "__main__":

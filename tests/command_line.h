@@ -18,23 +18,41 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <type_traits>
 
-// Parses ARGC/ARGV by APP's table. Returns -1 to go on, else the exit code to end with.
-inline int ParseCommandLine(CLI::App& app, int argc, char** argv)
+// A tool's table is a lambda in its main, [&](auto& app) { app.add_option(...); ... }, one
+// option an entry, storing into main's variables. Generic, because clang-tidy's
+// bugprone-exception-escape reads the body of a lambda as code of the function that holds
+// it, where CLI11's throws would escape; it runs here, inside the try, and the rest of main
+// stays checked.
+//
+// Builds the table of the tool NAME with DEFINE(app) and parses ARGC/ARGV by it. Returns -1
+// to go on, with the values stored; else the exit code to end with. Every CLI11 call is
+// made in here, so that none of its exceptions can leave main: a table CLI11 cannot build
+// (two options of one name: CLI::ConstructionError, or a standard exception from inside it)
+// is a fault of the tool's own, said so, with exit code 2 too.
+inline int ReadCommandLine(const std::string& name, const std::string& description, int argc, char** argv,
+                           const std::function<void(CLI::App&)>& define)
 {
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return 0;
+        CLI::App app(description, name);
+        define(app);
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::CallForHelp&) {
+            std::fputs(app.help().c_str(), stdout);
+            return 0;
+        }
+        return -1;
     } catch (const CLI::ParseError& refusal) {
-        std::fprintf(stderr, "%s: %s (--help shows the usage)\n", app.get_name().c_str(), refusal.what());
-        return 2;
+        std::fprintf(stderr, "%s: %s (--help shows the usage)\n", name.c_str(), refusal.what());
+    } catch (const std::exception& fault) {
+        std::fprintf(stderr, "%s: its own option table is wrong: %s\n", name.c_str(), fault.what());
     }
-    return -1;
+    return 2;
 }
 
 // TEXT, all of it, as a number within LOW to HIGH: decimal digits (and for a double a point

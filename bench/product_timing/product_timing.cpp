@@ -179,11 +179,15 @@ int main(int argc, char** argv)
 {
     int repetitions = 31;
     double sampleMilliseconds = 10;
-    CLI::App app("MatrixMultiply and MatrixTranspose timed beside glm and the limit.", "product_timing");
-    AddNumber(app, "--repetitions", &repetitions, 1, 100000, "the rounds of every side in every regime (default 31)");
-    // A sample shorter than a microsecond is mostly the clock's own reading.
-    AddNumber(app, "--sample-ms", &sampleMilliseconds, 0.001, 60000.0, "the time one sample lasts (default 10)");
-    int status = ParseCommandLine(app, argc, argv);
+    const char* const Description = "MatrixMultiply and MatrixTranspose timed beside glm and the limit.";
+    // The table of options, one an entry; each stores its value when given (tests/command_line.h).
+    auto define = [&](auto& app) {
+        AddNumber(app, "--repetitions", &repetitions, 1, 100000,
+                  "the rounds of every side in every regime (default 31)");
+        // A sample shorter than a microsecond is mostly the clock's own reading.
+        AddNumber(app, "--sample-ms", &sampleMilliseconds, 0.001, 60000.0, "the time one sample lasts (default 10)");
+    };
+    int status = ReadCommandLine("product_timing", Description, argc, argv, define);
     if (status >= 0)
         return status;
     double sampleSeconds = sampleMilliseconds / 1000;

@@ -81,6 +81,16 @@ unsigned FacesFacing(long long ticks, int width, int height)
     return faces;
 }
 
+// What is wrong with FACES, words each the name of a face, or "".
+std::string NotFaceNames(std::string& faces)
+{
+    std::istringstream words(faces);
+    for (std::string word; words >> word;)
+        if (std::find(std::begin(FaceNames), std::end(FaceNames), word) == std::end(FaceNames))
+            return "'" + word + "' is not a face: front right back left top bottom";
+    return "";
+}
+
 std::string FaceList(unsigned faces)
 {
     std::string list;
@@ -102,37 +112,32 @@ int main(int argc, char** argv)
     // Far beyond any run (2^40 ticks of 15 ms are 500 years), and far from overflowing the
     // searches that count on from a tick count.
     const long long MostTicks = 1LL << 40;
-    CLI::App app("Holds a screenshot of Vestrel or Quorlen against the reference renderer's frames:\n"
-                 "  frame_match --program Vestrel|Quorlen --capture CLIENT.ppm --client WxH --ticks FROM:TO\n"
-                 "              [--distance D] [--artifacts DIR --name NAME]\n"
-                 "  frame_match --program Vestrel|Quorlen --client WxH --faces FROM:TO [--distance D]\n"
-                 "  frame_match --program Vestrel --client WxH --next-shot FROM --reach N --seen \"FACES\"",
-                 "frame_match");
-    app.add_option("--program", programName, "the program the screenshot is of")
-        ->required()
-        ->check(CLI::IsMember({"Vestrel", "Quorlen"}));
-    app.add_option("--capture", capturePath, "the client area of a screenshot, a binary PPM file");
-    AddClientSize(app, "--client", &width, &height, "the client area's size");
-    AddPair(app, "--ticks", ':', 0, MostTicks, true, &from, &to, "the tick counts searched for the best match");
-    AddPair(app, "--faces", ':', 0, MostTicks, true, &facesFrom, &facesTo,
-            "prints the faces every frame of those tick counts shows");
-    AddNumber(app, "--next-shot", &nextShot, 0LL, MostTicks, "prints the next tick count from this one on ...")
-        ->needs(AddNumber(app, "--reach", &reach, 0LL, MostTicks, "... whose frames to this many ticks later ..."))
-        ->needs(app.add_option("--seen", seen, "... all show a face not among these names")
-                    ->check(CLI::Validator(
-                        [](std::string& faces) {
-                            std::istringstream words(faces);
-                            for (std::string word; words >> word;)
-                                if (std::find(std::begin(FaceNames), std::end(FaceNames), word) == std::end(FaceNames))
-                                    return "'" + word + "' is not a face: front right back left top bottom";
-                            return std::string();
-                        },
-                        "FACES", "face names")));
-    // Quorlen's camera distance moves from 14 to 86 (cube_grid/cube_grid_scene.cpp); Vestrel's is 25.
-    AddNumber(app, "--distance", &distance, 14.0, 86.0, "Quorlen's camera distance");
-    app.add_option("--artifacts", artifacts, "the folder for the pictures of a failed match");
-    app.add_option("--name", name, "their names' beginning (default frame)");
-    int status = ParseCommandLine(app, argc, argv);
+    const char* const Description =
+        "Holds a screenshot of Vestrel or Quorlen against the reference renderer's frames:\n"
+        "  frame_match --program Vestrel|Quorlen --capture CLIENT.ppm --client WxH --ticks FROM:TO\n"
+        "              [--distance D] [--artifacts DIR --name NAME]\n"
+        "  frame_match --program Vestrel|Quorlen --client WxH --faces FROM:TO [--distance D]\n"
+        "  frame_match --program Vestrel --client WxH --next-shot FROM --reach N --seen \"FACES\"";
+    // The table of options, one an entry; each stores its value when given (tests/command_line.h).
+    auto define = [&](auto& app) {
+        app.add_option("--program", programName, "the program the screenshot is of")
+            ->required()
+            ->check(CLI::IsMember({"Vestrel", "Quorlen"}));
+        app.add_option("--capture", capturePath, "the client area of a screenshot, a binary PPM file");
+        AddClientSize(app, "--client", &width, &height, "the client area's size");
+        AddPair(app, "--ticks", ':', 0, MostTicks, true, &from, &to, "the tick counts searched for the best match");
+        AddPair(app, "--faces", ':', 0, MostTicks, true, &facesFrom, &facesTo,
+                "prints the faces every frame of those tick counts shows");
+        AddNumber(app, "--next-shot", &nextShot, 0LL, MostTicks, "prints the next tick count from this one on ...")
+            ->needs(AddNumber(app, "--reach", &reach, 0LL, MostTicks, "... whose frames to this many ticks later ..."))
+            ->needs(app.add_option("--seen", seen, "... all show a face not among these names")
+                        ->check(CLI::Validator(NotFaceNames, "FACES", "face names")));
+        // Quorlen's camera distance moves from 14 to 86 (cube_grid/cube_grid_scene.cpp); Vestrel's is 25.
+        AddNumber(app, "--distance", &distance, 14.0, 86.0, "Quorlen's camera distance");
+        app.add_option("--artifacts", artifacts, "the folder for the pictures of a failed match");
+        app.add_option("--name", name, "their names' beginning (default frame)");
+    };
+    int status = ReadCommandLine("frame_match", Description, argc, argv, define);
     if (status >= 0)
         return status;
     seen = " " + seen + " ";

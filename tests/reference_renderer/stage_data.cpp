@@ -203,21 +203,26 @@ int main(int argc, char** argv)
     // Far beyond any run (2^40 ticks of 15 ms are 500 years); Quorlen's camera distance moves
     // from 14 to 86 (cube_grid/cube_grid_scene.cpp), Vestrel's is 25.
     const long long MostTicks = 1LL << 40;
-    CLI::App app("Writes one frame's own data at each station of the pipeline, as the reference renderer draws "
-                 "it:\n"
-                 "  stage_data --program Vestrel|Quorlen --ticks N --client WxH [--distance D] --cube C --into DIR\n"
-                 "             [--capture SHOT.ppm --capture-ticks N --capture-distance D]",
-                 "stage_data");
-    app.add_option("--program", programName, "the program")->required()->check(CLI::IsMember({"Vestrel", "Quorlen"}));
-    AddNumber(app, "--ticks", &state.Ticks, 0LL, MostTicks, "the frame's tick count")->required();
-    AddClientSize(app, "--client", &state.Width, &state.Height, "the client area's size")->required();
-    AddNumber(app, "--distance", &state.Distance, 14.0, 86.0, "Quorlen's camera distance");
-    AddNumber(app, "--cube", &cube, 0LL, MostTicks, "the draw whose own pictures are written, from 0")->required();
-    app.add_option("--into", into, "the folder written into")->required();
-    app.add_option("--capture", capturePath, "the client area of a screenshot, a binary PPM file")
-        ->needs(AddNumber(app, "--capture-ticks", &capture.Ticks, 0LL, MostTicks, "the screenshot's tick count"));
-    AddNumber(app, "--capture-distance", &capture.Distance, 14.0, 86.0, "its camera distance");
-    int status = ParseCommandLine(app, argc, argv);
+    const char* const Description =
+        "Writes one frame's own data at each station of the pipeline, as the reference renderer draws "
+        "it:\n"
+        "  stage_data --program Vestrel|Quorlen --ticks N --client WxH [--distance D] --cube C --into DIR\n"
+        "             [--capture SHOT.ppm --capture-ticks N --capture-distance D]";
+    // The table of options, one an entry; each stores its value when given (tests/command_line.h).
+    auto define = [&](auto& app) {
+        app.add_option("--program", programName, "the program")
+            ->required()
+            ->check(CLI::IsMember({"Vestrel", "Quorlen"}));
+        AddNumber(app, "--ticks", &state.Ticks, 0LL, MostTicks, "the frame's tick count")->required();
+        AddClientSize(app, "--client", &state.Width, &state.Height, "the client area's size")->required();
+        AddNumber(app, "--distance", &state.Distance, 14.0, 86.0, "Quorlen's camera distance");
+        AddNumber(app, "--cube", &cube, 0LL, MostTicks, "the draw whose own pictures are written, from 0")->required();
+        app.add_option("--into", into, "the folder written into")->required();
+        app.add_option("--capture", capturePath, "the client area of a screenshot, a binary PPM file")
+            ->needs(AddNumber(app, "--capture-ticks", &capture.Ticks, 0LL, MostTicks, "the screenshot's tick count"));
+        AddNumber(app, "--capture-distance", &capture.Distance, 14.0, 86.0, "its camera distance");
+    };
+    int status = ReadCommandLine("stage_data", Description, argc, argv, define);
     if (status >= 0)
         return status;
     state.Program = programName == "Vestrel" ? ReferenceProgram::Vestrel : ReferenceProgram::Quorlen;
