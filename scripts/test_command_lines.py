@@ -330,55 +330,60 @@ TOOLS = {
     "quorlen_paint_loop": "bench/quorlen_paint_loop",
 }
 PROGRAMS = {"Vestrel": "Vestrel", "Quorlen": "Quorlen"}
-# What a tool needs on its command line besides the option under test (CLI11 names a missing
+# What a tool needs on its command line besides an unknown option (CLI11 names a missing
 # required option before one it does not know).
-VESTREL = ["--program", "Vestrel"]
-STAGE = ["--program", "Quorlen", "--ticks", "0", "--client", "64x48", "--cube", "0", "--into", "."]
-TOOL_NEEDS = {"frame_match": VESTREL, "walkthrough_run": ["objects"], "stage_data": STAGE}
-# Values each tool must refuse, and the option or value the refusal must name.
-TOOL_REFUSED = [
-    ("frame_match", [*VESTREL, "--distance", "abc"], "--distance"),
-    ("frame_match", [*VESTREL, "--distance", "nan"], "--distance"),
-    ("frame_match", [*VESTREL, "--distance", "87"], "--distance"),
-    ("frame_match", [*VESTREL, "--client", "792x573junk"], "--client"),
-    ("frame_match", [*VESTREL, "--client", "0x573"], "--client"),
-    ("frame_match", [*VESTREL, "--client", "792"], "--client"),
-    ("frame_match", [*VESTREL, "--client", "+792x573"], "--client"),
-    ("frame_match", [*VESTREL, "--ticks", "9:3"], "--ticks"),
-    ("frame_match", [*VESTREL, "--ticks", "-1:3"], "--ticks"),
-    ("frame_match", [*VESTREL, "--ticks", "1:99999999999999999999"], "--ticks"),
-    ("frame_match", [*VESTREL, "--faces", "1"], "--faces"),
-    ("frame_match", [*VESTREL, "--next-shot", "5"], "--reach"),
-    ("frame_match", [*VESTREL, "--next-shot", "5", "--reach", "1.5", "--seen", "front"], "--reach"),
-    ("frame_match", [*VESTREL, "--next-shot", "5", "--reach", "5", "--seen", "front sideways"], "sideways"),
-    ("frame_match", ["--program", "Tetris"], "--program"),
-    ("frame_match", [*VESTREL, "--capture"], "--capture"),
-    ("stage_data", [*STAGE, "--ticks", "1.5"], "--ticks"),
-    ("stage_data", [*STAGE, "--cube", "-1"], "--cube"),
-    ("stage_data", [*STAGE, "--capture", "shot.ppm"], "--capture-ticks"),
-    ("stage_data", [*STAGE, "--capture-distance", " 25"], "--capture-distance"),
-    ("walkthrough_run", [], "subcommand"),
-    ("walkthrough_run", ["first-draw", "792", "abc"], "HEIGHT"),
-    ("walkthrough_run", ["first-draw", "0", "573"], "WIDTH"),
-    ("walkthrough_run", ["first-draw", "792"], "HEIGHT"),
-    ("walkthrough_run", ["first-draw", "792", "573", "up"], "up"),
-    ("walkthrough_run", ["objects", "more"], "more"),
-    ("product_timing", ["--repetitions", "3x"], "--repetitions"),
-    ("product_timing", ["--repetitions", "0"], "--repetitions"),
-    ("product_timing", ["--sample-ms", "nan"], "--sample-ms"),
-    ("product_timing", ["--sample-ms", "-1"], "--sample-ms"),
-    ("vestrel_paint_loop", ["abc"], "PAINTS"),
-    ("quorlen_paint_loop", ["10", "mine"], "mine"),
+TOOL_NEEDS = {"frame_match": ["--program", "Vestrel"], "walkthrough_run": ["objects"],
+              "stage_data": ["--program", "Quorlen", "--ticks", "0", "--client", "64x48", "--cube", "0",
+                             "--into", "."]}
+# Whole command lines each tool takes, and what it then prints: the values reached it. STAGE's
+# output folder is made by the test; the others write nothing.
+TOOL_LINES = {
+    "faces": ("frame_match", ["--program", "Vestrel", "--client", "64x48", "--faces", "0:2", "--distance", "25"],
+              "faces in every frame: front"),
+    "equals": ("frame_match", ["--program=Quorlen", "--client=64x48", "--faces=0:0", "--distance=14"],
+               "faces in every frame: front right left top bottom"),
+    "next": ("frame_match", ["--program", "Vestrel", "--client", "64x48", "--next-shot", "0", "--reach", "0",
+                             "--seen", " "], "next shot: 0"),
+    "stage": ("stage_data", ["--program", "Quorlen", "--ticks", "0", "--client", "64x48", "--distance", "25",
+                             "--cube", "0", "--into", "out"], ""),
+    "first-draw": ("walkthrough_run", ["first-draw", "792", "573", "down"], "| 0 to 15 |"),
+    "timing": ("product_timing", ["--repetitions", "1", "--sample-ms", "1"], "ours / glm"),
+    "loop": ("vestrel_paint_loop", ["2", "glm"], ""),
+}
+# One value of such a line made bad, by its option (or its place among the words): the
+# refusal must name the option (or the positional value's name) and the value.
+BAD_VALUES = [
+    ("faces", "--distance", ["abc", "nan", "inf", "13.9", "86.5", "", " 25", "2 5"]),
+    ("faces", "--client", ["792x573junk", "0x48", "64x0", "64", "x48", "+64x48", "64x48x2", "64X48", "16385x48"]),
+    ("faces", "--faces", ["2:0", "-1:2", "0:99999999999999999999", "0", "0:", "a:b", "0:2:4", "1.5:2"]),
+    ("faces", "--program", ["Tetris", "vestrel", ""]),
+    ("next", "--next-shot", ["-1", "1.5", "5x", "1e3"]),
+    ("next", "--reach", ["-1", "1.5", "010x"]),
+    ("next", "--seen", ["sideways", "Front"]),
+    ("stage", "--ticks", ["1.5", "-1", "0x10"]),
+    ("stage", "--cube", ["-1", "x"]),
+    ("stage", "--distance", ["100", "nan"]),
+    ("first-draw", 1, ["abc", "0", "16385", "792.0"]),
+    ("first-draw", 2, ["-573", "573px"]),
+    ("first-draw", 3, ["up", "Down"]),
+    ("timing", "--repetitions", ["3x", "0", "-1", "2147483648"]),
+    ("timing", "--sample-ms", ["nan", "-1", "0", "1ms"]),
+    ("loop", 0, ["abc", "0", "-5"]),
+    ("loop", 1, ["mine", "GLM"]),
 ]
-# Command lines each tool takes, and what it then prints: the values reached the tool.
-TOOL_ACCEPTED = [
-    ("frame_match", ["--program", "Vestrel", "--client", "64x48", "--faces", "0:2"], "faces in every frame: front"),
-    ("frame_match", ["--program=Quorlen", "--client=64x48", "--faces=0:0", "--distance=14"],
-     "faces in every frame: front right left top bottom"),
-    ("frame_match", ["--program", "Vestrel", "--client", "64x48", "--next-shot", "0", "--reach", "0", "--seen", " "],
-     "next shot: 0"),
-    ("walkthrough_run", ["first-draw", "792", "573", "down"], "| 0 to 15 |"),
-    ("vestrel_paint_loop", ["2", "glm"], ""),
+# The positional values' names, for the refusals.
+POSITIONAL_NAMES = {("walkthrough_run", 1): "WIDTH", ("walkthrough_run", 2): "HEIGHT", ("walkthrough_run", 3): "down",
+                    ("vestrel_paint_loop", 0): "PAINTS", ("vestrel_paint_loop", 1): "SIDE"}
+# Lines wrong as a whole, and what the refusal names.
+TOOL_REFUSED = [
+    ("frame_match", ["--program", "Vestrel", "--client", "64x48", "--next-shot", "5"], "--reach"),
+    ("frame_match", ["--program", "Vestrel", "--capture"], "--capture"),
+    ("frame_match", ["--program", "Vestrel", "--client", "64x48", "--next-shot", "0", "--reach", "0", "--seen",
+                     "front sideways"], "'sideways'"),
+    ("stage_data", [*TOOL_NEEDS["stage_data"], "--capture", "shot.ppm"], "--capture-ticks"),
+    ("walkthrough_run", [], "subcommand"),
+    ("walkthrough_run", ["objects", "more"], "more"),
+    ("walkthrough_run", ["first-draw", "792"], "HEIGHT"),
 ]
 # STANDIN_TICKS values the stand-in's start-up refuses.
 TICKS_REFUSED = ["abc", "", "-1", "3 ", "0x10", "2147483648"]
@@ -405,19 +410,24 @@ class ToolCommandLines(unittest.TestCase):
                 raise unittest.SkipTest("no native build: the native suite runs these (cmake --preset native)")
 
     def run_tool(self, name, arguments, environment=None):
+        """Runs it in a folder of its own; checks that it wrote nothing there but out/."""
         if name not in self.tools:
             self.skipTest(f"{name} is not built here")
         with tempfile.TemporaryDirectory(prefix="cube-demos-tool.") as folder:
+            os.mkdir(os.path.join(folder, "out"))
             run = subprocess.run([self.tools[name], *arguments], cwd=folder, capture_output=True, text=True,
                                  timeout=ANSWER_SECONDS, env={**os.environ, **(environment or {})})
-            self.assertEqual(os.listdir(folder), [], f"{name} {arguments} wrote files")
+            self.assertEqual(os.listdir(folder), ["out"], f"{name} {arguments} wrote files")
+            run.wrote = os.listdir(os.path.join(folder, "out"))
         return run
 
     def assert_refused(self, name, arguments, named, run):
         self.assertEqual(run.returncode, 2, f"{name} {arguments}: exit code {run.returncode}; stdout {run.stdout!r}")
         self.assertEqual(len(run.stderr.strip().splitlines()), 1, f"{name} {arguments}: not one line: {run.stderr!r}")
-        self.assertIn(named, run.stderr, f"{name} {arguments}: the reason does not name {named}")
+        for text in named:
+            self.assertIn(text, run.stderr, f"{name} {arguments}: the reason does not name {text!r}")
         self.assertEqual(run.stdout, "", f"{name} {arguments}: printed on stdout")
+        self.assertEqual(run.wrote, [], f"{name} {arguments}: wrote files")
 
     def test_help_is_the_usage_on_stdout(self):
         for name in TOOLS:
@@ -433,31 +443,41 @@ class ToolCommandLines(unittest.TestCase):
         for name in TOOLS:
             with self.subTest(tool=name):
                 arguments = [*TOOL_NEEDS.get(name, []), "--no-such-option"]
-                self.assert_refused(name, arguments, "--no-such-option", self.run_tool(name, arguments))
+                self.assert_refused(name, arguments, ["--no-such-option"], self.run_tool(name, arguments))
 
-    def test_bad_values_are_refused(self):
-        for name, arguments, named in TOOL_REFUSED:
-            with self.subTest(tool=name, arguments=arguments):
-                self.assert_refused(name, arguments, named, self.run_tool(name, arguments))
-
-    def test_good_values_reach_the_tool(self):
-        for name, arguments, printed in TOOL_ACCEPTED:
-            with self.subTest(tool=name, arguments=arguments):
+    def test_whole_lines_are_taken(self):
+        # The lines the bad values are put into: each is right as it stands.
+        for key, (name, arguments, printed) in TOOL_LINES.items():
+            with self.subTest(line=key):
                 run = self.run_tool(name, arguments)
                 self.assertEqual(run.returncode, 0, f"{name} {arguments}: exit code {run.returncode}: {run.stderr}")
                 self.assertIn(printed, run.stdout)
+
+    def test_a_bad_value_is_refused_naming_it(self):
+        for key, where, values in BAD_VALUES:
+            name, line, _ = TOOL_LINES[key]
+            place = line.index(where) + 1 if isinstance(where, str) else where
+            named = where if isinstance(where, str) else POSITIONAL_NAMES[name, where]
+            for value in values:
+                arguments = [*line[:place], value, *line[place + 1:]]
+                with self.subTest(tool=name, arguments=arguments):
+                    self.assert_refused(name, arguments, [named, value.strip()], self.run_tool(name, arguments))
+
+    def test_wrong_lines_are_refused(self):
+        for name, arguments, named in TOOL_REFUSED:
+            with self.subTest(tool=name, arguments=arguments):
+                self.assert_refused(name, arguments, [named], self.run_tool(name, arguments))
 
     def test_the_stand_in_reads_standin_ticks_whole(self):
         for program in PROGRAMS:
             for ticks in TICKS_REFUSED:
                 with self.subTest(program=program, ticks=ticks):
                     run = self.run_tool(program, [], {"STANDIN_TICKS": ticks})
-                    self.assert_refused(program, [f"STANDIN_TICKS={ticks}"], f"STANDIN_TICKS={ticks}:", run)
+                    self.assert_refused(program, [f"STANDIN_TICKS={ticks}"], [f"STANDIN_TICKS={ticks}:"], run)
             with self.subTest(program=program, ticks="3"):
                 run = self.run_tool(program, [], {"STANDIN_TICKS": "3"})
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertIn(", 3 ticks,", run.stdout)
-
 
 if __name__ == "__main__":
     unittest.main()
