@@ -80,28 +80,33 @@ REFUSED = [
     ("e2e/motion_trace.py", ["frame", "trace.log"]),
     ("docs/picture_markers.py", ["markers", "drawing.log"]),
     ("e2e/release_test.sh", ["dist"]),
-    # Numbers and choices, typed and range-checked.
-    ("scripts/close_window.py", ["0"]),
-    ("scripts/close_window.py", ["0x1ffffffff"]),
-    ("scripts/release_zip.py", ["write", "--time", "-5", "dist/release.zip", "LICENSE"]),
-    ("e2e/motion_trace.py", ["frame", "trace.log", "100", "2x"]),
+]
+
+# Bad numbers and choices: refused (exit code 2) by the parser, which names the value.
+VALUES_REFUSED = [
+    ("scripts/close_window.py", ["0"], "'0'"),
+    ("scripts/close_window.py", ["0x1ffffffff"], "'0x1ffffffff'"),
+    ("scripts/release_zip.py", ["write", "--time", "-5", "dist/release.zip", "LICENSE"], "--time"),
+    ("e2e/motion_trace.py", ["frame", "trace.log", "100", "2x"], "'2x'"),
     ("e2e/memory_curve.py", ["judge", "curve.csv", "--warmup", "x", "--measured", "1", "--limit-kb", "1",
-                             "--max-rate", "1"]),
+                             "--max-rate", "1"], "--warmup"),
     ("e2e/memory_curve.py", ["judge", "curve.csv", "--warmup", "60", "--measured", "1", "--limit-kb", "0",
-                             "--max-rate", "nan"]),
-    ("e2e/memory_curve.py", ["plot", "out.png", "-60", "curve.csv"]),
-    ("e2e/picture.py", ["scene", "shot.xwd", "1,2,3"]),
-    ("e2e/picture.py", ["scene", "shot.xwd", "1,2,3,4", "--center"]),
+                             "--max-rate", "1"], "--limit-kb"),
+    ("e2e/memory_curve.py", ["judge", "curve.csv", "--warmup", "60", "--measured", "1", "--limit-kb", "1",
+                             "--max-rate", "nan"], "--max-rate"),
+    ("e2e/memory_curve.py", ["plot", "out.png", "-60", "curve.csv"], "WARMUP"),
+    ("e2e/picture.py", ["scene", "shot.xwd", "1,2,3"], "'1,2,3'"),
+    ("e2e/picture.py", ["scene", "shot.xwd", "1,2,3,4", "--center"], "--center"),
     ("tests/reference_renderer/stage_pictures.py", ["--program", "Quorlen", "--ticks", "1.5", "--client", "792x573",
                                                     "--cube", "20", "--screenshot", "shot.png", "--screenshot-ticks",
-                                                    "97", "--screenshot-client", "792x573+4+23"]),
+                                                    "97", "--screenshot-client", "792x573+4+23"], "'1.5'"),
     ("tests/reference_renderer/stage_pictures.py", ["--program", "Quorlen", "--ticks", "0", "--client", "792x573",
                                                     "--cube", "20", "--screenshot", "shot.png", "--screenshot-ticks",
-                                                    "97:90", "--screenshot-client", "792x573+4+23"]),
+                                                    "97:90", "--screenshot-client", "792x573+4+23"], "'97:90'"),
     ("tests/reference_renderer/stage_pictures.py", ["--program", "Quorlen", "--ticks", "0", "--client", "792x573",
                                                     "--cube", "20", "--screenshot", "shot.png", "--screenshot-ticks",
                                                     "97", "--screenshot-distance", "100",
-                                                    "--screenshot-client", "792x573+4+23"]),
+                                                    "--screenshot-client", "792x573+4+23"], "'100'"),
 ]
 
 # The arguments a command needs besides its options: argparse names what is missing before
@@ -264,6 +269,13 @@ class CommandLines(unittest.TestCase):
                 self.assertEqual(code, 2, f"{command} {arguments}: exit code {code}; stderr: {err[-500:]}")
                 self.assertTrue(err.strip(), f"{command} {arguments}: no message")
 
+    def test_bad_values_are_refused_naming_them(self):
+        for command, arguments, named in VALUES_REFUSED:
+            with self.subTest(command=command, arguments=arguments):
+                code, out, err, _ = self.run_command(command, arguments)
+                self.assertEqual(code, 2, f"{command} {arguments}: exit code {code}; stderr: {err[-500:]}")
+                self.assertIn(named, err, f"{command} {arguments}: the reason does not name {named}")
+
     def test_run_command_takes_its_option_anywhere(self):
         # Accepted: with no display it then stops at the display (exit code 1), not at the
         # command line (2).
@@ -378,6 +390,7 @@ POSITIONAL_NAMES = {("walkthrough_run", 1): "WIDTH", ("walkthrough_run", 2): "HE
 TOOL_REFUSED = [
     ("frame_match", ["--program", "Vestrel", "--client", "64x48", "--next-shot", "5"], "--reach"),
     ("frame_match", ["--program", "Vestrel", "--capture"], "--capture"),
+    ("frame_match", ["--program", "Vestrel", "--capture", "shot.ppm", "--client", "64x48", "--ticks", "9:3"], "'9:3'"),
     ("frame_match", ["--program", "Vestrel", "--client", "64x48", "--next-shot", "0", "--reach", "0", "--seen",
                      "front sideways"], "'sideways'"),
     ("stage_data", [*TOOL_NEEDS["stage_data"], "--capture", "shot.ppm"], "--capture-ticks"),

@@ -16,7 +16,6 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -78,7 +77,7 @@ bool ReadPair(const std::string& text, char separator, Number low, Number high, 
            ReadNumber(text.substr(at + 1), low, high, second);
 }
 
-// An option or positional value NAME (as CLI11 names them: "--reach", or "width") read into
+// An option or positional value NAME (as CLI11 names them: "--reach", or "WIDTH") read into
 // *VALUE when given: a whole number, or a double, from LOW to HIGH.
 template <typename Number>
 CLI::Option* AddNumber(CLI::App& app, const std::string& name, Number* value, Number low, Number high,
@@ -103,25 +102,23 @@ CLI::Option* AddNumber(CLI::App& app, const std::string& name, Number* value, Nu
         ->type_name(std::is_floating_point<Number>::value ? "NUMBER" : "N");
 }
 
-// An option NAME of two whole numbers with SEPARATOR between them, each from LOW to HIGH;
-// ORDERED: the first at most the second.
-inline CLI::Option* AddPair(CLI::App& app, const std::string& name, char separator, long long low, long long high,
-                            bool ordered, long long* first, long long* second, const std::string& description)
+// An option NAME of a range of whole numbers, "A:B", each from LOW to HIGH, A at most B.
+inline CLI::Option* AddRange(CLI::App& app, const std::string& name, long long low, long long high, long long* first,
+                             long long* second, const std::string& description)
 {
-    std::string form = std::string("A") + separator + "B";
     return app
         .add_option_function<std::string>(
             name,
             [=](const std::string& text) {
                 long long a, b;
-                if (!ReadPair(text, separator, low, high, &a, &b) || (ordered && a > b))
-                    throw CLI::ValidationError(name, "'" + text + "' is not " + form + " of whole numbers from " +
+                if (!ReadPair(text, ':', low, high, &a, &b) || a > b)
+                    throw CLI::ValidationError(name, "'" + text + "' is not A:B of whole numbers from " +
                                                          std::to_string(low) + " to " + std::to_string(high) +
-                                                         (ordered ? ", A at most B" : ""));
+                                                         ", A at most B");
                 *first = a, *second = b;
             },
             description)
-        ->type_name(form);
+        ->type_name("A:B");
 }
 
 // A client area's size, "WxH": Direct3D 11's largest texture is 16384 pixels on a side.

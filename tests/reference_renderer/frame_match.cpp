@@ -125,9 +125,9 @@ int main(int argc, char** argv)
             ->check(CLI::IsMember({"Vestrel", "Quorlen"}));
         app.add_option("--capture", capturePath, "the client area of a screenshot, a binary PPM file");
         AddClientSize(app, "--client", &width, &height, "the client area's size");
-        AddPair(app, "--ticks", ':', 0, MostTicks, true, &from, &to, "the tick counts searched for the best match");
-        AddPair(app, "--faces", ':', 0, MostTicks, true, &facesFrom, &facesTo,
-                "prints the faces every frame of those tick counts shows");
+        AddRange(app, "--ticks", 0, MostTicks, &from, &to, "the tick counts searched for the best match");
+        AddRange(app, "--faces", 0, MostTicks, &facesFrom, &facesTo,
+                 "prints the faces every frame of those tick counts shows");
         AddNumber(app, "--next-shot", &nextShot, 0LL, MostTicks, "prints the next tick count from this one on ...")
             ->needs(AddNumber(app, "--reach", &reach, 0LL, MostTicks, "... whose frames to this many ticks later ..."))
             ->needs(app.add_option("--seen", seen, "... all show a face not among these names")
