@@ -141,7 +141,8 @@ remove_test_user() {
     TEST_ID=
 }
 
-# check_accounts BEFORE: the machine's accounts are as BEFORE (accounts_state) said.
+# check_accounts BEFORE: the machine's accounts are as BEFORE (accounts_state) said: the
+# files' hashes, so that no line of them reaches a log.
 accounts_state() { sha256sum "${ACCOUNTS[@]}" 2>&1; }
 check_accounts() {
     local now
@@ -149,7 +150,8 @@ check_accounts() {
     if [ "$now" = "$1" ]; then
         pass "${ACCOUNTS[*]}: unchanged, byte for byte"
     else
-        fail "the machine's accounts changed: $(diff <(echo "$1") <(echo "$now") | grep '^>' | tr '\n' ' ')"
+        # The files by name only: their lines (shadow's hashes) stay out of the log.
+        fail "the machine's accounts changed since the start: $(diff <(echo "$1") <(echo "$now") | awk '/^>/ { print $3 }' | paste -sd' ')"
     fi
 }
 
