@@ -18,12 +18,11 @@ int main(int argc, char** argv)
     const char* const Description =
         "Paints a number of frames on the null device and nothing else, for counting the instructions "
         "of a paint under callgrind.";
-    // The table of options, one an entry; each stores its value when given (tests/command_line.h).
-    auto define = [&](auto& app) {
-        AddNumber(app, "PAINTS", &paints, 1L, 1000000000L, "the paints (default 1000)");
-        app.add_option("SIDE", side, "whose matrix code paints (default ours)")->check(CLI::IsMember({"ours", "glm"}));
-    };
-    int status = ReadCommandLine(name.substr(name.find_last_of('/') + 1), Description, argc, argv, define);
+    // The table of options, one a line; each stores its value when given (tests/command_line.h).
+    CommandLine options(name.substr(name.find_last_of('/') + 1), Description);
+    options.Number("PAINTS", &paints, 1L, 1000000000L, "the paints (default 1000)");
+    options.Choice("SIDE", &side, {"ours", "glm"}, "whose matrix code paints (default ours)");
+    int status = options.Read(argc, argv);
     if (status >= 0)
         return status;
     void (*paint)(HWND) = side == "glm" ? GlmPaintScene : PaintScene;

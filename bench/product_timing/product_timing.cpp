@@ -180,14 +180,12 @@ int main(int argc, char** argv)
     int repetitions = 31;
     double sampleMilliseconds = 10;
     const char* const Description = "MatrixMultiply and MatrixTranspose timed beside glm and the limit.";
-    // The table of options, one an entry; each stores its value when given (tests/command_line.h).
-    auto define = [&](auto& app) {
-        AddNumber(app, "--repetitions", &repetitions, 1, 100000,
-                  "the rounds of every side in every regime (default 31)");
-        // A sample shorter than a microsecond is mostly the clock's own reading.
-        AddNumber(app, "--sample-ms", &sampleMilliseconds, 0.001, 60000.0, "the time one sample lasts (default 10)");
-    };
-    int status = ReadCommandLine("product_timing", Description, argc, argv, define);
+    // The table of options, one a line; each stores its value when given (tests/command_line.h).
+    CommandLine options("product_timing", Description);
+    options.Number("--repetitions", &repetitions, 1, 100000, "the rounds of every side in every regime (default 31)");
+    // A sample shorter than a microsecond is mostly the clock's own reading.
+    options.Number("--sample-ms", &sampleMilliseconds, 0.001, 60000.0, "the time one sample lasts (default 10)");
+    int status = options.Read(argc, argv);
     if (status >= 0)
         return status;
     double sampleSeconds = sampleMilliseconds / 1000;

@@ -82,7 +82,7 @@ unsigned FacesFacing(long long ticks, int width, int height)
 }
 
 // What is wrong with FACES, words each the name of a face, or "".
-std::string NotFaceNames(std::string& faces)
+std::string NotFaceNames(const std::string& faces)
 {
     std::istringstream words(faces);
     for (std::string word; words >> word;)
@@ -118,26 +118,27 @@ int main(int argc, char** argv)
         "              [--distance D] [--artifacts DIR --name NAME]\n"
         "  frame_match --program Vestrel|Quorlen --client WxH --faces FROM:TO [--distance D]\n"
         "  frame_match --program Vestrel --client WxH --next-shot FROM --reach N --seen \"FACES\"";
-    // The table of options, one an entry; each stores its value when given (tests/command_line.h).
-    auto define = [&](auto& app) {
-        app.add_option("--program", programName, "the program the screenshot is of")
-            ->required()
-            ->check(CLI::IsMember({"Vestrel", "Quorlen"}));
-        app.add_option("--capture", capturePath, "the client area of a screenshot, a binary PPM file");
-        AddClientSize(app, "--client", &width, &height, "the client area's size");
-        AddRange(app, "--ticks", 0, MostTicks, &from, &to, "the tick counts searched for the best match");
-        AddRange(app, "--faces", 0, MostTicks, &facesFrom, &facesTo,
-                 "prints the faces every frame of those tick counts shows");
-        AddNumber(app, "--next-shot", &nextShot, 0LL, MostTicks, "prints the next tick count from this one on ...")
-            ->needs(AddNumber(app, "--reach", &reach, 0LL, MostTicks, "... whose frames to this many ticks later ..."))
-            ->needs(app.add_option("--seen", seen, "... all show a face not among these names")
-                        ->check(CLI::Validator(NotFaceNames, "FACES", "face names")));
-        // Quorlen's camera distance moves from 14 to 86 (cube_grid/cube_grid_scene.cpp); Vestrel's is 25.
-        AddNumber(app, "--distance", &distance, 14.0, 86.0, "Quorlen's camera distance");
-        app.add_option("--artifacts", artifacts, "the folder for the pictures of a failed match");
-        app.add_option("--name", name, "their names' beginning (default frame)");
-    };
-    int status = ReadCommandLine("frame_match", Description, argc, argv, define);
+    // The table of options, one a line; each stores its value when given (tests/command_line.h).
+    CommandLine options("frame_match", Description);
+    options.Choice("--program", &programName, {"Vestrel", "Quorlen"}, "the program the screenshot is of").Required();
+    options.Text("--capture", &capturePath, "the client area of a screenshot, a binary PPM file");
+    options.ClientSize("--client", &width, &height, "the client area's size");
+    options.Range("--ticks", &from, &to, 0, MostTicks, "the tick counts searched for the best match");
+    options.Range("--faces", &facesFrom, &facesTo, 0, MostTicks,
+                  "prints the faces every frame of those tick counts shows");
+    options.Number("--reach", &reach, 0LL, MostTicks, "with --next-shot: the ticks after it its frames span");
+    options.Checked("--seen", &seen, NotFaceNames, "FACES", "with --next-shot: the faces seen already");
+    options
+        .Number("--next-shot", &nextShot, 0LL, MostTicks,
+                "prints the first tick count from this one on whose frames to --reach ticks later all face the eye "
+                "with a face not --seen")
+        .Needs("--reach")
+        .Needs("--seen");
+    // Quorlen's camera distance moves from 14 to 86 (cube_grid/cube_grid_scene.cpp); Vestrel's is 25.
+    options.Number("--distance", &distance, 14.0, 86.0, "Quorlen's camera distance");
+    options.Text("--artifacts", &artifacts, "the folder for the pictures of a failed match");
+    options.Text("--name", &name, "their names' beginning (default frame)");
+    int status = options.Read(argc, argv);
     if (status >= 0)
         return status;
     seen = " " + seen + " ";

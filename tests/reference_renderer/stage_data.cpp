@@ -208,21 +208,19 @@ int main(int argc, char** argv)
         "it:\n"
         "  stage_data --program Vestrel|Quorlen --ticks N --client WxH [--distance D] --cube C --into DIR\n"
         "             [--capture SHOT.ppm --capture-ticks N --capture-distance D]";
-    // The table of options, one an entry; each stores its value when given (tests/command_line.h).
-    auto define = [&](auto& app) {
-        app.add_option("--program", programName, "the program")
-            ->required()
-            ->check(CLI::IsMember({"Vestrel", "Quorlen"}));
-        AddNumber(app, "--ticks", &state.Ticks, 0LL, MostTicks, "the frame's tick count")->required();
-        AddClientSize(app, "--client", &state.Width, &state.Height, "the client area's size")->required();
-        AddNumber(app, "--distance", &state.Distance, 14.0, 86.0, "Quorlen's camera distance");
-        AddNumber(app, "--cube", &cube, 0LL, MostTicks, "the draw whose own pictures are written, from 0")->required();
-        app.add_option("--into", into, "the folder written into")->required();
-        app.add_option("--capture", capturePath, "the client area of a screenshot, a binary PPM file")
-            ->needs(AddNumber(app, "--capture-ticks", &capture.Ticks, 0LL, MostTicks, "the screenshot's tick count"));
-        AddNumber(app, "--capture-distance", &capture.Distance, 14.0, 86.0, "its camera distance");
-    };
-    int status = ReadCommandLine("stage_data", Description, argc, argv, define);
+    // The table of options, one a line; each stores its value when given (tests/command_line.h).
+    CommandLine options("stage_data", Description);
+    options.Choice("--program", &programName, {"Vestrel", "Quorlen"}, "the program").Required();
+    options.Number("--ticks", &state.Ticks, 0LL, MostTicks, "the frame's tick count").Required();
+    options.ClientSize("--client", &state.Width, &state.Height, "the client area's size").Required();
+    options.Number("--distance", &state.Distance, 14.0, 86.0, "Quorlen's camera distance");
+    options.Number("--cube", &cube, 0LL, MostTicks, "the draw whose own pictures are written, from 0").Required();
+    options.Text("--into", &into, "the folder written into").Required();
+    options.Number("--capture-ticks", &capture.Ticks, 0LL, MostTicks, "the screenshot's tick count");
+    options.Text("--capture", &capturePath, "the client area of a screenshot, a binary PPM file")
+        .Needs("--capture-ticks");
+    options.Number("--capture-distance", &capture.Distance, 14.0, 86.0, "its camera distance");
+    int status = options.Read(argc, argv);
     if (status >= 0)
         return status;
     state.Program = programName == "Vestrel" ? ReferenceProgram::Vestrel : ReferenceProgram::Quorlen;

@@ -119,21 +119,16 @@ int main(int argc, char** argv)
     const char* const Description =
         "Short scripted runs of Quorlen on the stand-in platform that print what the guided reading "
         "shows of a run.";
-    // The table of options, one an entry; each stores its value when given (tests/command_line.h).
-    auto define = [&](auto& app) {
-        app.require_subcommand(1);
-        app.add_subcommand("objects", "the objects alive once the window is open")->callback([&objects]() {
-            objects = true;
-        });
-        CLI::App* firstDraw = app.add_subcommand("first-draw", "the constant buffer of the run's first Draw, as "
-                                                               "a Markdown table");
-        // Direct3D 11's largest texture is 16384 pixels on a side.
-        AddNumber(*firstDraw, "WIDTH", &width, 1L, 16384L, "the client area's width")->required();
-        AddNumber(*firstDraw, "HEIGHT", &height, 1L, 16384L, "and height")->required();
-        firstDraw->add_option("down", keys, "\"down\": the Down arrow held from the start")
-            ->check(CLI::IsMember({"down"}));
-    };
-    int status = ReadCommandLine("walkthrough_run", Description, argc, argv, define);
+    // The table of options, one a line; each stores its value when given (tests/command_line.h).
+    CommandLine options("walkthrough_run", Description);
+    bool firstDraw = false;
+    options.Subcommand("objects", &objects, "the objects alive once the window is open");
+    options.Subcommand("first-draw", &firstDraw, "the constant buffer of the run's first Draw, as a Markdown table");
+    // Direct3D 11's largest texture is 16384 pixels on a side.
+    options.Number("WIDTH", &width, 1L, 16384L, "the client area's width").Required();
+    options.Number("HEIGHT", &height, 1L, 16384L, "and height").Required();
+    options.Choice("down", &keys, {"down"}, "\"down\": the Down arrow held from the start");
+    int status = options.Read(argc, argv);
     if (status >= 0)
         return status;
     if (objects)
