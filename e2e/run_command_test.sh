@@ -10,8 +10,9 @@
 # keeps drawing, and Alt+F4 ends it with exit code 0 (Wine's exit code, passed on). Then
 # SIGINT, SIGTERM and Ctrl+C on a terminal: it ends with 130, 143 and 130, the program having had
 # WM_CLOSE (Wine's message trace) and ended with 0, the window gone, no Wine process of
-# the run prefix left. Run as root, the build, window and Alt+F4 once more as a throwaway
-# unprivileged user with a fresh HOME and a clone of its own (then removed).
+# the run prefix left. Run as root, the build, window and Alt+F4 once more without root: as
+# a user id that no account has (setpriv), with a fresh HOME and a clone of its own, so
+# that no account is made: /etc/passwd, group, shadow and gshadow are the same at the end.
 # The ways out at their edges: SIGTERM and SIGINT during the build (143 and 130 within
 # seconds, no build process left, the program never started); Ctrl+C with the output piped
 # through a reader that the same Ctrl+C ends, and Ctrl+C twice (130, the program closed by
@@ -75,9 +76,11 @@ picture() { python3 "$HERE/picture.py" "$@"; }
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/cube-demos-run-command.XXXXXX") || exit 1
 CLONE=$WORK/clone
 FRESH_HOME=$WORK/home
-RUN_AS=()      # empty: this shell's user; else runuser -u NAME --
-TEST_USER=     # the throwaway user, while it exists
+RUN_AS=()      # empty: this shell's user; else setpriv to TEST_ID
+TEST_ID=       # the user id without root, while its processes may run
+TEST_NAME=     # its USER and LOGNAME, which no account has either
 USER_WORK=$WORK/user
+ACCOUNTS=(/etc/passwd /etc/group /etc/shadow /etc/gshadow)
 cleanup() {
     local prefix
     for prefix in "$FRESH_HOME"/.cache/cube-demos/wineprefix*/; do
@@ -101,39 +104,62 @@ as_new_user() {
     shift
     cd "$CLONE" || return 1
     exec "${RUN_AS[@]}" env -i PATH="$PATH" HOME="$FRESH_HOME" LANG="${LANG:-C.UTF-8}" \
-        ${JOBS:+JOBS="$JOBS"} ${display:+DISPLAY="$display"} "$@"
+        ${TEST_NAME:+USER="$TEST_NAME" LOGNAME="$TEST_NAME"} ${JOBS:+JOBS="$JOBS"} ${display:+DISPLAY="$display"} "$@"
 }
 
-# A user of its own, with a fresh HOME and a clone it owns, for the command as a user
-# without root meets it; RUN_AS, CLONE and FRESH_HOME switch to it.
+# A user without root, with a fresh HOME and a clone it owns, as the command meets it: an id
+# that no account and no group has (no useradd: nothing of /etc is written, and a killed
+# run leaves no account behind), owning nothing but USER_WORK, with no supplementary groups.
+# Wine needs a HOME and a user name: HOME is set, and USER, which Wine names the prefix's
+# profile folder after. Wine's server keeps its socket in a folder /tmp/wine-XXXXXX of the
+# id's; the id owns nothing in /tmp before, so what it owns there after is the test's to
+# remove. RUN_AS, CLONE and FRESH_HOME switch to it.
 make_test_user() {
-    local name=cube-demos-$$
+    local id
+    for id in $(seq 61000 61999); do
+        getent passwd "$id" >/dev/null || getent group "$id" >/dev/null ||
+            [ -n "$(find /tmp -mindepth 1 -maxdepth 1 -uid "$id" -print -quit)" ] || break
+    done
+    [ "$id" -lt 61999 ] || return 1
     mkdir -p "$USER_WORK/home" || return 1
-    useradd --home-dir "$USER_WORK/home" --no-create-home --user-group --shell /bin/bash "$name" || return 1
-    TEST_USER=$name
     git clone -q "$ROOT" "$USER_WORK/clone" || return 1
-    chown -R "$name:" "$USER_WORK" || return 1
+    chown -R "$id:$id" "$USER_WORK" || return 1
     chmod 711 "$WORK"  # mktemp's folder is root's alone: the user passes through to its own
-    RUN_AS=(runuser -u "$name" --)
+    TEST_ID=$id
+    TEST_NAME=cube-demos-$id
+    RUN_AS=(setpriv --reuid="$id" --regid="$id" --clear-groups)
     CLONE=$USER_WORK/clone
     FRESH_HOME=$USER_WORK/home
 }
 
 remove_test_user() {
     local prefix
-    [ -n "$TEST_USER" ] || return 0
-    # Wine refuses another user's prefix: its servers are ended as the user.
+    [ -n "$TEST_ID" ] || return 0
+    # Wine refuses another user's prefix: its servers are ended as the id.
     for prefix in "$USER_WORK"/home/.cache/cube-demos/wineprefix*/; do
-        [ -d "$prefix" ] && runuser -u "$TEST_USER" -- env WINEPREFIX="${prefix%/}" wineserver -k 2>/dev/null
+        [ -d "$prefix" ] && "${RUN_AS[@]}" env HOME="$USER_WORK/home" WINEPREFIX="${prefix%/}" wineserver -k 2>/dev/null
     done
     if [ -n "${PID:-}" ] && kill -0 "$PID" 2>/dev/null; then
         kill -KILL "$PID" 2>/dev/null
         wait "$PID" 2>/dev/null
     fi
     sleep 0.5
-    userdel "$TEST_USER" 2>/dev/null || userdel -f "$TEST_USER" ||
-        echo "NOTE cannot remove the user $TEST_USER: remove it with userdel -f $TEST_USER"
-    TEST_USER=
+    find /tmp -mindepth 1 -maxdepth 1 -uid "$TEST_ID" -name 'wine-*' -exec rm -rf -- {} +
+    TEST_ID=
+}
+
+# check_accounts BEFORE: the machine's accounts are as BEFORE (accounts_state) said: the
+# files' hashes, so that no line of them reaches a log.
+accounts_state() { sha256sum "${ACCOUNTS[@]}" 2>&1; }
+check_accounts() {
+    local now
+    now=$(accounts_state)
+    if [ "$now" = "$1" ]; then
+        pass "${ACCOUNTS[*]}: unchanged, byte for byte"
+    else
+        # The files by name only: their lines (shadow's hashes) stay out of the log.
+        fail "the machine's accounts changed since the start: $(diff <(echo "$1") <(echo "$now") | awk '/^>/ { print $3 }' | paste -sd' ')"
+    fi
 }
 
 # A display number nobody serves: no socket and no lock file.
@@ -1049,8 +1075,9 @@ check_two_builds() {
 }
 
 main() {
-    local started display
+    local started display accounts
     started=$(now)
+    accounts=$(accounts_state)
     rm -rf "$SHOTS"
     mkdir -p "$SHOTS" "$FRESH_HOME"
     if ! git clone -q "$ROOT" "$CLONE"; then
@@ -1095,17 +1122,18 @@ main() {
         check_user_prefixes "after every case (the others without WINEPREFIX)"
         check_home_outside_cache
         if [ "$(id -u)" != 0 ]; then
-            echo "NOTE not root: the run as a user without root is left out (root makes a throwaway user for it)"
+            echo "NOTE not root: the run as a user without root is left out (root switches to an id without an account for it)"
         elif make_test_user; then
-            echo "as the user $TEST_USER: HOME=$FRESH_HOME, clone $CLONE"
-            check_run "$TEST_USER"
+            echo "as user id $TEST_ID (no account; USER=$TEST_NAME): HOME=$FRESH_HOME, clone $CLONE"
+            check_run "id-$TEST_ID"
             remove_test_user
         else
-            fail "cannot make a throwaway user with its own HOME and clone"
+            fail "cannot set up a user id without an account, with its own HOME and clone"
         fi
     else
         fail "cannot start Xvfb"
     fi
+    check_accounts "$accounts"
     echo "run command: $PASSED passed, $FAILED failed, in $(since "$started") s; artifacts in $SHOTS"
     [ "$FAILED" -eq 0 ] && [ "$PASSED" -gt 0 ]
 }

@@ -21,11 +21,11 @@ run_packages=(
   mesa-vulkan-drivers:i386
   x11-utils xdotool
 )
-# The tests, the checks and the benchmarks: the native build and its libraries, the second
-# compiler, the formatter, the analysers (clang-tidy, shellcheck, pyflakes), the virtual
-# displays and the screenshots, pefile.
+# The tests, the checks and the benchmarks: the native build and its libraries (CLI11 reads
+# the tools' command lines), the second compiler, the formatter, the analysers
+# (clang-tidy, shellcheck, pyflakes), the virtual displays and the screenshots, pefile.
 test_packages=(
-  g++ libgtest-dev libgmock-dev libbenchmark-dev libglm-dev valgrind
+  g++ libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libcli11-dev valgrind
   clang lld clang-format clang-tidy shellcheck pyflakes3
   xvfb xauth imagemagick icoutils x11-apps
   python3-pefile python3-matplotlib

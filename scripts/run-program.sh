@@ -163,13 +163,13 @@ program_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null || tru
 # sent again every 2 s while the program runs, so that a window that was not there yet
 # gets it too.
 close_program() {
-  local deadline
+  local deadline windows
   say "closing $program's window (WM_CLOSE)..."
   deadline=$((SECONDS + CLOSE_TIMEOUT))
   CHILD_STATUS=
   while [ "$SECONDS" -lt "$deadline" ]; do
-    # shellcheck disable=SC2046  # the ids are words
-    python3 scripts/close_window.py $(program_windows) >/dev/null 2>&1
+    mapfile -t windows < <(program_windows)
+    [ ${#windows[@]} -eq 0 ] || python3 scripts/close_window.py "${windows[@]}" >/dev/null 2>&1
     wait_for_child "$pid" 2 && break
     # Without its wineserver (one that was killed) no message reaches the program.
     if still_running "$pid" && ! grep -q ' wineserver' <<<"$(wine_processes)"; then
@@ -211,7 +211,7 @@ wine_processes() {
 # there then, left without their wineserver (one that was killed), or held by winedbg (its
 # box after a crash, which nobody answers), are ended: the prefix is this command's own.
 end_prefix() {
-  local wait_seconds=$1 deadline polls=0 left
+  local wait_seconds=$1 deadline polls=0 left pids
   ! other_program_in_prefix || return 0
   deadline=$((SECONDS + wait_seconds))
   while left=$(wine_processes) && [ -n "$left" ]; do
@@ -239,8 +239,8 @@ end_prefix() {
       sleep 0.1
     done
   fi
-  # shellcheck disable=SC2046  # the PIDs are words
-  kill -KILL $(cut -d' ' -f1 <<<"$left") 2>/dev/null || true
+  mapfile -t pids < <(cut -d' ' -f1 <<<"$left")
+  kill -KILL "${pids[@]}" 2>/dev/null || true
 }
 
 # watch_wineserver: in the background while the program runs, every 2 s. A program whose
