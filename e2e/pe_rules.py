@@ -7,6 +7,7 @@ Prints one row per rule with what each file has, then a line for every broken ru
 naming the rule and the file, then each file's imports; exits 1 if any rule is broken.
 """
 
+import argparse
 import os
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -73,6 +74,21 @@ def gui_subsystem(pe):
     subsystem = pe.OPTIONAL_HEADER.Subsystem
     name = pefile.SUBSYSTEM_TYPE.get(subsystem, "unknown")
     return Row(subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI, f"{subsystem} ({name})", "2 (IMAGE_SUBSYSTEM_WINDOWS_GUI)")
+
+
+# Windows 7 (6.1) is the oldest Windows the programs are made for. binutils' default, 4.0,
+# leaves the heap's termination on corruption off in a 32-bit process (it is on by default
+# only for an executable of subsystem version 6 or more); a version above 6.1 would keep
+# the programs off Windows 7, whose loader refuses an image made for a later Windows.
+WINDOWS_7_VERSION = (6, 1)
+
+
+def windows_7_versions(pe):
+    header = pe.OPTIONAL_HEADER
+    subsystem = (header.MajorSubsystemVersion, header.MinorSubsystemVersion)
+    system = (header.MajorOperatingSystemVersion, header.MinorOperatingSystemVersion)
+    ok = subsystem == system == WINDOWS_7_VERSION
+    return Row(ok, "subsystem %d.%d, OS %d.%d" % (subsystem + system), "subsystem 6.1 and OS 6.1 (Windows 7)")
 
 
 def data_directory(pe, name):
@@ -235,6 +251,7 @@ def no_stack_protector(pe):
 RULES = [
     ("PE32 for i386", pe32_i386),
     ("GUI subsystem", gui_subsystem),
+    ("subsystem and OS version 6.1", windows_7_versions),
     ("DYNAMIC_BASE", dll_bit_rule("IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE")),
     ("NX_COMPAT", dll_bit_rule("IMAGE_DLLCHARACTERISTICS_NX_COMPAT")),
     ("TERMINAL_SERVER_AWARE", dll_bit_rule("IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE")),
@@ -282,16 +299,10 @@ def table(columns):
 
 
 def main(paths):
-    if "-h" in paths or "--help" in paths:
-        print(__doc__.strip())
-        return 0
-    options = [p for p in paths if p.startswith("-")]
-    if options:
-        print(f"pe_rules.py: unknown option '{options[0]}' (--help shows the usage)", file=sys.stderr)
-        return 2
-    if not paths:
-        print("usage: python3 e2e/pe_rules.py FILE.exe... (--help: more)", file=sys.stderr)
-        return 2
+    parser = argparse.ArgumentParser(prog="pe_rules.py", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("paths", metavar="FILE.exe", nargs="+")
+    paths = parser.parse_args(paths).paths
     columns, failures, details = [], [], []
     for path in paths:
         name = os.path.basename(path)

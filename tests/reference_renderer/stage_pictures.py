@@ -31,17 +31,62 @@ import sys
 import tempfile
 from pathlib import Path
 
-OPTIONS = ("--program", "--ticks", "--distance", "--client", "--cube", "--screenshot", "--screenshot-ticks",
-           "--screenshot-distance", "--screenshot-client", "--into")
+# ---- the command line, read before matplotlib starts (it writes its font cache) ----
+
+# Quorlen's camera distance, as its arrow keys move it (cube_grid/cube_grid_scene.cpp).
+NEAREST_DISTANCE, FARTHEST_DISTANCE = 14, 86
+
+
+def size_of(text, with_offset=False):
+    match = re.fullmatch(r"(\d+)x(\d+)" + (r"\+(\d+)\+(\d+)" if with_offset else ""), text)
+    if not match or int(match.group(1)) == 0 or int(match.group(2)) == 0:
+        raise argparse.ArgumentTypeError(f"{text!r} is not WxH{'+X+Y' if with_offset else ''} of a picture")
+    return tuple(int(g) for g in match.groups())
+
+
+def tick_range(text):
+    """N, or FROM:TO for frame_match to find the tick count in."""
+    match = re.fullmatch(r"(\d+)(?::(\d+))?", text)
+    if not match or int(match.group(2) or match.group(1)) < int(match.group(1)):
+        raise argparse.ArgumentTypeError(f"{text!r} is not N or FROM:TO (FROM at most TO)")
+    return int(match.group(1)), int(match.group(2) or match.group(1))
+
+
+def whole_number(text):
+    if not text.isdigit():
+        raise argparse.ArgumentTypeError(f"{text!r} is not a whole number from 0")
+    return int(text)
+
+
+def distance(text):
+    try:
+        value = float(text)
+    except ValueError:
+        value = None
+    if value is None or not NEAREST_DISTANCE <= value <= FARTHEST_DISTANCE:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a distance from {NEAREST_DISTANCE} to {FARTHEST_DISTANCE}")
+    return value
+
+
+def read_command_line(arguments):
+    parser = argparse.ArgumentParser(prog="stage_pictures.py", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", choices=["Vestrel", "Quorlen"], required=True)
+    parser.add_argument("--ticks", type=whole_number, required=True)
+    parser.add_argument("--distance", type=distance, default=25)
+    parser.add_argument("--client", type=size_of, required=True, metavar="WxH")
+    parser.add_argument("--cube", type=whole_number, required=True)
+    parser.add_argument("--screenshot", required=True, metavar="SHOT.png")
+    parser.add_argument("--screenshot-ticks", type=tick_range, required=True, metavar="N|FROM:TO")
+    parser.add_argument("--screenshot-distance", type=distance, default=25)
+    parser.add_argument("--screenshot-client", type=lambda t: size_of(t, True), required=True, metavar="WxH+X+Y")
+    parser.add_argument("--into", default=str(ROOT / "docs"))
+    return parser.parse_args(arguments)
+
+
+ROOT = Path(__file__).resolve().parents[2]
 if __name__ == "__main__":
-    # The command line before matplotlib starts, which writes its font cache.
-    if "-h" in sys.argv[1:] or "--help" in sys.argv[1:]:
-        print(__doc__.strip())
-        sys.exit(0)
-    for argument in sys.argv[1:]:
-        if argument.startswith("--") and argument.split("=")[0] not in OPTIONS:
-            print(f"stage_pictures.py: unknown option '{argument}' (--help shows the usage)", file=sys.stderr)
-            sys.exit(2)
+    OPTIONS = read_command_line(sys.argv[1:])
 # matplotlib's font cache goes into the project's cache, beside the Wine prefixes, rather
 # than into ~/.cache/matplotlib.
 os.environ.setdefault("MPLCONFIGDIR", os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"),
@@ -58,7 +103,6 @@ except ImportError as error:
     sys.exit(f"stage_pictures.py: {error.name} is missing: install python3-matplotlib "
              f"(bash scripts/install-deps.sh, as root) and run this with Debian's /usr/bin/python3")
 
-ROOT = Path(__file__).resolve().parents[2]
 STAGE_DATA = ROOT / "build" / "native" / "tests" / "stage_data"
 FRAME_MATCH = ROOT / "build" / "native" / "tests" / "frame_match"
 NAMES = {
@@ -360,23 +404,6 @@ def draw_frame(reference, captured, difference, figures, state, path):
     save(figure, path)
 
 
-# ---- the command ----
-
-def size_of(text, with_offset=False):
-    match = re.fullmatch(r"(\d+)x(\d+)" + (r"\+(\d+)\+(\d+)" if with_offset else ""), text)
-    if not match:
-        raise argparse.ArgumentTypeError(f"{text!r} is not WxH{'+X+Y' if with_offset else ''}")
-    return tuple(int(g) for g in match.groups())
-
-
-def tick_range(text):
-    """N, or FROM:TO for frame_match to find the tick count in."""
-    match = re.fullmatch(r"(\d+)(?::(\d+))?", text)
-    if not match:
-        raise argparse.ArgumentTypeError(f"{text!r} is not N or FROM:TO")
-    return int(match.group(1)), int(match.group(2) or match.group(1))
-
-
 def screenshot_tick(capture, program, client, ticks, distance):
     """The one tick count given, or the one frame_match finds best in the range; None when
     the screenshot does not pass frame_match there."""
@@ -390,19 +417,7 @@ def screenshot_tick(capture, program, client, ticks, distance):
     return int(found.group(1)) if run.returncode == 0 and found else None
 
 
-def main(arguments):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", choices=["Vestrel", "Quorlen"], required=True)
-    parser.add_argument("--ticks", type=int, required=True)
-    parser.add_argument("--distance", type=float, default=25)
-    parser.add_argument("--client", type=size_of, required=True)
-    parser.add_argument("--cube", type=int, required=True)
-    parser.add_argument("--screenshot", required=True)
-    parser.add_argument("--screenshot-ticks", type=tick_range, required=True)
-    parser.add_argument("--screenshot-distance", type=float, default=25)
-    parser.add_argument("--screenshot-client", type=lambda t: size_of(t, True), required=True)
-    parser.add_argument("--into", default=str(ROOT / "docs"))
-    options = parser.parse_args(arguments)
+def main(options):
     if not STAGE_DATA.is_file():
         print(f"stage_pictures.py: {STAGE_DATA.relative_to(ROOT)} does not exist: build it first "
               "(cmake --preset native && cmake --build --preset native)", file=sys.stderr)
@@ -466,4 +481,4 @@ def main(arguments):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(main(OPTIONS))
