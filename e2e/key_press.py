@@ -142,7 +142,8 @@ def main(argv):
     parser = argparse.ArgumentParser(
         prog="key_press.py", description=__doc__.split("\n\n")[0],
         formatter_class=argparse.RawDescriptionHelpFormatter, epilog=__doc__.split("\n\n", 1)[1])
-    commands = parser.add_subparsers(dest="command", required=True)
+    # Not required, so that an unknown option is named before a missing command.
+    commands = parser.add_subparsers(dest="command")
     tap_command = commands.add_parser("tap", help="one paint's step")
     tap_command.add_argument("trace")
     tap_command.add_argument("pid", type=int)
@@ -152,6 +153,8 @@ def main(argv):
     hold_command.add_argument("key", choices=sorted(KEYS))
     hold_command.add_argument("distance", type=float)
     args = parser.parse_args(argv[1:])
+    if args.command is None:
+        parser.error("a command is needed: tap or hold")
     try:
         if args.command == "tap":
             down, distance = tap(args.trace, args.key, Keyboard(), Process(args.pid))
