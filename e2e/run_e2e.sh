@@ -168,18 +168,19 @@ wait_for_first_present() {
 # the program while it lets the key go; when a paint more saw it, the stop came late on a
 # busy machine, and a press is tried again, up to SHORT_PRESS_TRIES in all), then the
 # picture after it.
-SHORT_PRESS_TRIES=5
+SHORT_PRESS_TRIES=8
 short_press() {
-    local key=$1 name=short_${1,,} output try
+    local key=$1 name=short_${1,,} output try late=''
     xdotool windowfocus "$WINDOW"
     sleep 0.1
     for ((try = 1; try <= SHORT_PRESS_TRIES; try++)); do
         output=$(python3 "$HERE/key_press.py" tap "$SHOTS/wine.log" "$PID" "$key" 2>&1) && break
+        late="$late ${output%% *}"
     done
     if [ "$try" -le "$SHORT_PRESS_TRIES" ]; then
-        pass "a short press of $key: one paint saw it (press $try), distance ${output#* } by the trace"
+        pass "a short press of $key: one paint saw it (press $try${late:+; paints that saw those before:$late}), distance ${output#* } by the trace"
     else
-        fail "a short press of $key: no press of $SHORT_PRESS_TRIES was seen by one paint alone (the last: paints and distance $output)"
+        fail "a short press of $key: none of $SHORT_PRESS_TRIES presses was seen by one paint alone (paints that saw them:$late)"
     fi
     sleep 0.2
     shoot "$name" "$2"
