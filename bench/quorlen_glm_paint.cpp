@@ -15,10 +15,11 @@ static bool KeyIsDown(int key)
 
 void GlmPaintScene(HWND window)
 {
-    if (KeyIsDown(VK_DOWN) && CameraDistance > 14.0) {
+    bool inFront = GetForegroundWindow() == window;
+    if (inFront && KeyIsDown(VK_DOWN) && CameraDistance > 14.0) {
         CameraDistance -= 1.0;
     }
-    if (KeyIsDown(VK_UP) && CameraDistance < 86.0) {
+    if (inFront && KeyIsDown(VK_UP) && CameraDistance < 86.0) {
         CameraDistance += 1.0;
     }
 

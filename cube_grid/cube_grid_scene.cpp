@@ -33,12 +33,15 @@ static float CubeCentre(int index)
 
 void PaintScene(HWND window)
 {
+    // GetAsyncKeyState reports the keyboard of the whole desktop, keys typed into another
+    // program included: the keys are this window's only while it is in front.
+    bool inFront = GetForegroundWindow() == window;
     // The keys are polled before the CreateResult test, so they act while drawing is off.
     // Up sees what Down left: with both held the distance stays, except at 14.
-    if (KeyIsDown(VK_DOWN) && CameraDistance > NearestDistance) {
+    if (inFront && KeyIsDown(VK_DOWN) && CameraDistance > NearestDistance) {
         CameraDistance -= 1.0;
     }
-    if (KeyIsDown(VK_UP) && CameraDistance < FarthestDistance) {
+    if (inFront && KeyIsDown(VK_UP) && CameraDistance < FarthestDistance) {
         CameraDistance += 1.0;
     }
 

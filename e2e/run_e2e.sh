@@ -8,7 +8,8 @@
 # d3d11 and dxgi) two sessions, each with its own Xvfb and Wine prefix, run side by side:
 #   drawing  - window and caption, picture (clear colour, cube colours, motion), every
 #              screenshot's pixels against the reference renderer's frames (frame_match
-#              of the native build), Quorlen's arrow keys, Alt+F4 and exit code 0;
+#              of the native build), Quorlen's arrow keys (and none typed into Notepad in front),
+#              Alt+F4 and exit code 0;
 #   no3d     - device creation fails for real (Direct3D switched off in Wine; on vulkan
 #              and dxvk, no Vulkan driver): the three error boxes in order, then a window
 #              that draws nothing, exit code 0;
@@ -264,6 +265,29 @@ vestrel_screenshots() {  # vestrel_screenshots WINDOW_RECT
     done
 }
 
+# GetAsyncKeyState reports the whole desktop's keyboard: Down held while Notepad is in
+# front must leave the grid where it was, and once a click brings Quorlen back in front,
+# Down moves it again (the next step of the session).
+keys_of_another_program() {  # keys_of_another_program WINDOW_RECT
+    local kept
+    if ! start_notepad_beside; then
+        fail "Notepad did not open beside the window (its log: $SHOTS/notepad.log)"
+        return
+    fi
+    kept=$(traced_distance)
+    click_window "$NOTEPAD_WINDOW"
+    xdotool keydown Down
+    sleep 1
+    xdotool keyup Down
+    sleep 0.2
+    shoot other_in_front "$1"
+    same "Down held for 1 s in Notepad, in front: the distance stays $kept" "$(traced_distance)" "$kept"
+    frame other_in_front "with Down held in Notepad" "$kept"
+    click_window "$WINDOW"
+    wine taskkill /im notepad.exe >/dev/null 2>&1
+    wait "$NOTEPAD_PID" 2>/dev/null
+}
+
 drawing_session() {
     local rect
     LAUNCHED=$(now)
@@ -299,6 +323,7 @@ drawing_session() {
         # picture the keys give, each against the reference at the traced tick and distance.
         short_press Up "$rect"
         short_press Down "$rect"
+        keys_of_another_program "$rect"
         hold_to Down 14 "$rect"
         check "holding Down: the grid covers more ($start -> $COVERAGE)" \
             calc -v a="$start" -v b="$COVERAGE" 'BEGIN { exit !(b > a * 1.5) }'
@@ -570,7 +595,7 @@ count_by_backend() {
                 *) [ "$backend" = opengl ] || continue ;;
             esac
             passed=$((passed + $(grep -c '^PASS' "$folder/results")))
-            total=$((total + $(grep -c . "$folder/results")))
+            total=$((total + $(grep -cE '^(PASS|FAIL)' "$folder/results")))
         done
         [ "$total" -eq 0 ] || text="${text:+$text, }$backend $passed/$total"
     done

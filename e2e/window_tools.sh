@@ -124,6 +124,46 @@ close_and_check_exit() {  # close_and_check_exit WINDOW [Alt+F4|taskkill|"WM_QUI
     fi
 }
 
+# ---- another program in front ----
+
+# Notepad of the session's prefix, placed right of the 800 x 600 window at (0, 0) so that
+# the program's screenshots never hold it (its place and size from its own settings in the
+# prefix copy's registry); sets NOTEPAD_PID and NOTEPAD_WINDOW, or returns 1.
+start_notepad_beside() {
+    local value deadline
+    for value in iWindowPosX:810 iWindowPosY:0 iWindowPosDX:210 iWindowPosDY:200; do
+        wine reg add 'HKCU\Software\Microsoft\Notepad' /v "${value%:*}" /t REG_DWORD /d "${value#*:}" /f \
+            >/dev/null 2>&1 || return 1
+    done
+    wine notepad 2>>"$SHOTS/notepad.log" &
+    NOTEPAD_PID=$!
+    deadline=$(deadline_in "$WINDOW_TIMEOUT")
+    while before "$deadline"; do
+        # Wine names an X window's class after its program.
+        NOTEPAD_WINDOW=$(xdotool search --onlyvisible --classname '^notepad\.exe$' 2>/dev/null | head -n 1)
+        [ -n "$NOTEPAD_WINDOW" ] && return 0
+        kill -0 "$NOTEPAD_PID" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
+
+# A click in the middle of a window, as the user's: Wine activates the window it lands in
+# (an X focus alone, xdotool windowfocus, does not make it the foreground window).
+click_window() {  # click_window WINDOW
+    local WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
+    xdotool mousemove --window "$1" $((WIDTH / 2)) $((HEIGHT / 2)) click 1
+    sleep 0.2
+}
+
+# The camera distance the paints traced so far reached (e2e/motion_trace.py).
+traced_distance() {
+    local size window
+    size=$(stat -c %s "$SHOTS/wine.log")
+    window=$(python3 "$HERE/motion_trace.py" frame "$SHOTS/wine.log" "$size" "$size") && echo "${window#* }"
+}
+
 # ---- screenshots against the reference renderer: FRAME_MATCH (the native build's
 # frame_match), and for frame LAUNCHED (the program's start), CLIENT, PROGRAM and SHOTS ----
 
@@ -158,7 +198,7 @@ screenshot() {
 # frame SHOT DESCRIPTION [DISTANCE]: queues the client area of the screenshot in
 # $SHOTS/frames for match_frames. In a traced run the tick counts the frame may show and
 # its distance come from the trace around the screenshot (the ticks also in FRAME_TICKS,
-# FROM:TO); else the most ticks the time
+# FROM:TO), but a DISTANCE given is the one the picture must show; else the most ticks the time
 # since the start allows at one tick per 15 ms, with a margin, from the last match on.
 frame() {
     local ticks distance=${3:-25} window size
@@ -168,7 +208,7 @@ frame() {
             fail "$2: $window"
             return
         fi
-        ticks=${window% *} distance=${window#* }
+        ticks=${window% *} distance=${3:-${window#* }}
         # shellcheck disable=SC2034  # read by run_e2e.sh, which sources this
         FRAME_TICKS=$ticks
     else

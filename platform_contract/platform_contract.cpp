@@ -387,6 +387,29 @@ void SystemCommandClose()
     Close(window);  // should it still be there
 }
 
+// Quorlen takes the keys as its own only while its window is the foreground window.
+void Foreground()
+{
+    const char* s = "foreground";
+    HWND window = OpenShown(ProgramsStyle);
+    if (window == NULL) {
+        Pin(s, "window", "CreateWindowExA page", false);
+        return;
+    }
+    Pin(s, "a shown window is the foreground window", "ShowWindow page (SW_SHOWNORMAL activates)",
+        GetForegroundWindow() == window);
+    BringAnotherWindowForward();
+    Drain();
+    HWND front = GetForegroundWindow();
+    Pin(s, "after another top-level window comes in front it is not", "GetForegroundWindow page",
+        front != window && front != NULL);
+    SetForegroundWindow(window);
+    Drain();
+    Pin(s, "SetForegroundWindow brings it back in front", "SetForegroundWindow page", GetForegroundWindow() == window);
+    CloseAnotherWindow();
+    Close(window);
+}
+
 void MessageBoxInsideCreation()
 {
     const char* s = "box in WM_CREATE";
@@ -746,6 +769,7 @@ int main()
     Placements();
     MessageOrder();
     SystemCommandClose();
+    Foreground();
     MessageBoxInsideCreation();
     FullScreenSwitch(ProgramsStyle);
     FullScreenSwitch(0);

@@ -30,6 +30,13 @@ void CloseNextBoxAfter(DWORD milliseconds)
     });
 }
 
+void BringAnotherWindowForward()
+{
+    Standin::BringAnotherWindowForward();
+}
+
+void CloseAnotherWindow() {}
+
 #else
 
 const char* PlatformName()
@@ -66,6 +73,35 @@ void CloseNextBoxAfter(DWORD milliseconds)
     HANDLE thread = CreateThread(NULL, 0, ClickOk, (LPVOID)(UINT_PTR)milliseconds, 0, NULL);
     if (thread != NULL) {
         CloseHandle(thread);
+    }
+}
+
+namespace {
+HWND AnotherWindow = NULL;
+}
+
+void BringAnotherWindowForward()
+{
+    static ATOM registered = 0;
+    if (registered == 0) {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.lpszClassName = "ContractAnotherWindow";
+        registered = RegisterClassA(&windowClass);
+    }
+    AnotherWindow = CreateWindowExA(0, "ContractAnotherWindow", "another window", WS_OVERLAPPEDWINDOW, 100, 100, 300,
+                                    200, NULL, NULL, NULL, NULL);
+    if (AnotherWindow != NULL) {
+        ShowWindow(AnotherWindow, SW_SHOWNORMAL);
+        SetForegroundWindow(AnotherWindow);
+    }
+}
+
+void CloseAnotherWindow()
+{
+    if (AnotherWindow != NULL) {
+        DestroyWindow(AnotherWindow);
+        AnotherWindow = NULL;
     }
 }
 

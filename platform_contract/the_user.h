@@ -13,4 +13,9 @@ bool OnStandin();
 // The next message box is closed with OK after about this long; its modal loop runs meanwhile.
 void CloseNextBoxAfter(DWORD milliseconds);
 
+// The user brings another top-level window in front (on Windows one of the user's own,
+// shown and activated; on the stand-in another program's), and later closes it again.
+void BringAnotherWindowForward();
+void CloseAnotherWindow();
+
 }  // namespace Contract

@@ -59,6 +59,10 @@ int LastShowCommand();
 WNDPROC RegisteredProcedure(const char* className);  // NULL when the class is not registered
 void SetClientSize(LONG width, LONG height);         // at the next GetClientRect, and for windows made later
 void SetKeyDown(int virtualKey, bool down);
+// Another program's window comes in front, as when the user clicks it: the program's
+// window is no longer the foreground window until it is shown, activated or brought
+// forward again (SetForegroundWindow). The keyboard's state stays what it is.
+void BringAnotherWindowForward();
 void SetDefWindowProcResult(LRESULT result);  // what DefWindowProcA returns for plain messages
 bool TimerRunning(UINT_PTR id);
 void Tick();  // every running timer becomes due (ticks merge, as on Windows)

@@ -1,6 +1,7 @@
 // A simulated Win32 window manager: one class registry, one window per process, a message
 // queue, merged timer ticks, an update region and its paints, the window's placement
-// (normal, maximised, minimised), and the default handling of closing.
+// (normal, maximised, minimised), which window is in front, and the default handling of
+// closing.
 #include <cstring>
 #include <deque>
 #include <map>
@@ -62,6 +63,13 @@ const LONG MinimizedPlace = -32000;
 // of WM_WINDOWPOSCHANGED can tell it from an lParam a test made up.
 const WINDOWPOS* PositionBeingSent = nullptr;
 bool KeysDown[256];
+// The foreground window: the program's, another program's, or none. A window becomes it
+// when it is shown, restored or maximised with activation, or brought forward; it stops
+// being it when it is hidden, minimised with SW_MINIMIZE, destroyed, or another window
+// comes in front.
+enum class Front { None, Program, Another };
+Front InFront = Front::None;
+char AnotherWindowObject;  // its address is the other program's window handle
 LRESULT DefaultResult = 0;
 std::map<UINT_PTR, Timer> Timers;
 std::deque<MSG> Queue;
@@ -195,6 +203,9 @@ void Destroy()
     Send(WM_DESTROY, 0, 0);
     Send(WM_NCDESTROY, 0, 0);
     TheWindow = WindowState();
+    if (InFront == Front::Program) {
+        InFront = Front::None;
+    }
     Timers.clear();
 }
 
@@ -422,8 +433,22 @@ void Show()
     }
 }
 
+void Activate()
+{
+    InFront = Front::Program;
+}
+
+// Another window, if there is one, is activated in its place: not the program's.
+void Deactivate()
+{
+    if (InFront == Front::Program) {
+        InFront = Front::None;
+    }
+}
+
 void Hide()
 {
+    Deactivate();
     Send(WM_SHOWWINDOW, FALSE, 0);
     WINDOWPOS position = {WindowHandle(), NULL, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE};
     const WINDOWPOS* outer = PositionBeingSent;
@@ -474,6 +499,10 @@ void MoveClientArea(HWND window, LONG left, LONG top, LONG width, LONG height)
 void SetKeyDown(int virtualKey, bool down)
 {
     KeysDown[virtualKey & 0xff] = down;
+}
+void BringAnotherWindowForward()
+{
+    InFront = Front::Another;
 }
 void SetDefWindowProcResult(LRESULT result)
 {
@@ -561,6 +590,7 @@ void Reset()
     ClientTop = FramedTop;
     PositionBeingSent = nullptr;
     std::memset(KeysDown, 0, sizeof KeysDown);
+    InFront = Front::None;
     DefaultResult = 0;
     Timers.clear();
     Queue.clear();
@@ -571,6 +601,7 @@ void Reset()
     ModalScript = nullptr;
     NameHandle(Instance(), "instance");
     NameHandle(WindowHandle(), "window");
+    NameHandle(&AnotherWindowObject, "another program's window");
     NameHandle(&IconObject, "IDI_APPLICATION icon");
     NameHandle(&CursorObject, "IDC_ARROW cursor");
     NameHandle(&BrushObject, "WHITE_BRUSH");
@@ -715,6 +746,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     // A hidden window learns its size and place at its first show; WS_VISIBLE shows it here.
     if ((dwStyle & WS_VISIBLE) != 0) {
         Show();
+        Activate();
     }
     Leave(1);
     return WindowHandle();
@@ -761,6 +793,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     }
     BOOL wasVisible = TheWindow.Visible;
     TheWindow.ShowCommand = nCmdShow;
+    // Every command that shows a window activates it, but for the ones named "no activate"
+    // and SW_MINIMIZE, which activates the next window instead.
     switch (nCmdShow) {
     case SW_HIDE:
         if (wasVisible) {
@@ -769,9 +803,16 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
         break;
     case SW_SHOWMAXIMIZED:
         Place(SIZE_MAXIMIZED);
+        Activate();
         break;
     case SW_SHOWMINIMIZED:
+        Place(SIZE_MINIMIZED);
+        Activate();
+        break;
     case SW_MINIMIZE:
+        Place(SIZE_MINIMIZED);
+        Deactivate();
+        break;
     case SW_SHOWMINNOACTIVE:
         Place(SIZE_MINIMIZED);
         break;
@@ -781,6 +822,9 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
         if (!wasVisible) {
             Show();
         }
+        if (nCmdShow == SW_SHOW) {
+            Activate();
+        }
         break;
     default:
         // SW_SHOWNORMAL, SW_SHOWNOACTIVATE, SW_RESTORE, SW_SHOWDEFAULT and the unknown:
@@ -789,6 +833,9 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
             Place(SIZE_RESTORED);
         } else if (!wasVisible) {
             Show();
+        }
+        if (nCmdShow != SW_SHOWNOACTIVATE) {
+            Activate();
         }
         break;
     }
@@ -892,12 +939,15 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             break;
         case SC_MAXIMIZE:
             Place(SIZE_MAXIMIZED);
+            Activate();
             break;
         case SC_MINIMIZE:
             Place(SIZE_MINIMIZED);
+            Deactivate();
             break;
         case SC_RESTORE:
             Place(SIZE_RESTORED);
+            Activate();
             break;
         }
         result = 0;
@@ -1175,6 +1225,37 @@ SHORT WINAPI GetAsyncKeyState(int vKey)
     SHORT state = KeysDown[vKey & 0xff] ? (SHORT)0x8000 : 0;
     Leave(state);
     return state;
+}
+
+HWND WINAPI GetForegroundWindow(void)
+{
+    long long fault;
+    if (Enter("GetForegroundWindow", std::string(), &fault)) {
+        Leave(fault);
+        return (HWND)(INT_PTR)fault;
+    }
+    HWND front = InFront == Front::Program   ? WindowHandle()
+                 : InFront == Front::Another ? (HWND)&AnotherWindowObject
+                                             : NULL;
+    Leave(front != NULL);
+    return front;
+}
+
+// The program's own window comes in front: a process may do so while it is the foreground
+// process, and the stand-in's program always may.
+BOOL WINAPI SetForegroundWindow(HWND hWnd)
+{
+    long long fault;
+    if (Enter("SetForegroundWindow", Handle(hWnd), &fault)) {
+        Leave(fault);
+        return (BOOL)fault;
+    }
+    BOOL brought = IsOurWindow(hWnd);
+    if (brought) {
+        Activate();
+    }
+    Leave(brought);
+    return brought;
 }
 
 LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex)

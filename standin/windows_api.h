@@ -239,6 +239,8 @@ BOOL WINAPI IsWindowVisible(HWND hWnd);
 LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex);
 void WINAPI Sleep(DWORD dwMilliseconds);
 SHORT WINAPI GetAsyncKeyState(int vKey);
+HWND WINAPI GetForegroundWindow(void);
+BOOL WINAPI SetForegroundWindow(HWND hWnd);
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
 int WINAPI GetSystemMetrics(int nIndex);

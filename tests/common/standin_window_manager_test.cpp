@@ -1,10 +1,11 @@
 // The stand-in's window manager does what Windows does where the programs could come to
 // rely on it: what a size change leaves to be painted, the messages of a full-screen
-// switch, the display mode the switch takes, the update region's rectangles, and the
-// placements ShowWindow gives. (What the platform itself is seen to do, on both, is the
+// switch, the display mode the switch takes, the update region's rectangles, the
+// placements ShowWindow gives, and which window is in front. (What the platform itself is seen to do, on both, is the
 // platform contract's part.)
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,56 @@ TEST_F(StandinWindowManagerTest, ShowWindowPlacesAndSizesTheWindow)
         EXPECT_EQ(Client().bottom, 561);
         EXPECT_TRUE(GetUpdateRect(Window, &bounds, FALSE));
     }
+}
+
+// The foreground window is the one last shown, restored or maximised with activation, or
+// brought forward: the commands named "no activate" leave it where it is, SW_MINIMIZE
+// activates another window, and a hidden or destroyed window is not in front.
+TEST_F(StandinWindowManagerTest, TheForegroundWindowIsTheLastOneActivated)
+{
+    enum InFront { Nothing, TheWindow, AnotherWindow };
+    struct Step {
+        const char* Row;
+        std::function<void(HWND)> Act;
+        InFront Expected;
+    };
+    const Step steps[] = {
+        {"created hidden", [](HWND) {}, Nothing},
+        {"SW_SHOWNA", [](HWND w) { ShowWindow(w, SW_SHOWNA); }, Nothing},
+        {"SW_SHOWNORMAL", [](HWND w) { ShowWindow(w, SW_SHOWNORMAL); }, TheWindow},
+        {"another window brought forward", [](HWND) { Standin::BringAnotherWindowForward(); }, AnotherWindow},
+        {"SW_SHOWNOACTIVATE", [](HWND w) { ShowWindow(w, SW_SHOWNOACTIVATE); }, AnotherWindow},
+        {"SW_SHOWMINNOACTIVE", [](HWND w) { ShowWindow(w, SW_SHOWMINNOACTIVE); }, AnotherWindow},
+        {"SW_RESTORE", [](HWND w) { ShowWindow(w, SW_RESTORE); }, TheWindow},
+        {"SW_MINIMIZE", [](HWND w) { ShowWindow(w, SW_MINIMIZE); }, Nothing},
+        {"SC_RESTORE", [](HWND w) { DefWindowProcA(w, WM_SYSCOMMAND, SC_RESTORE, 0); }, TheWindow},
+        {"another again", [](HWND) { Standin::BringAnotherWindowForward(); }, AnotherWindow},
+        {"SetForegroundWindow", [](HWND w) { EXPECT_TRUE(SetForegroundWindow(w)); }, TheWindow},
+        {"SW_HIDE", [](HWND w) { ShowWindow(w, SW_HIDE); }, Nothing},
+        {"SW_SHOWMAXIMIZED", [](HWND w) { ShowWindow(w, SW_SHOWMAXIMIZED); }, TheWindow},
+        {"destroyed", [](HWND w) { DestroyWindow(w); }, Nothing},
+    };
+    Standin::Reset();
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = PaintingProcedure;
+    windowClass.hInstance = Standin::Instance();
+    windowClass.lpszClassName = "StandinWindowManagerTest";
+    ASSERT_NE(RegisterClassA(&windowClass), 0);
+    Window = CreateWindowExA(0, "StandinWindowManagerTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, NULL, NULL,
+                             Standin::Instance(), NULL);
+    ASSERT_NE(Window, (HWND)NULL);
+    HWND another = NULL;
+    for (const Step& step : steps) {
+        step.Act(Window);
+        HWND front = GetForegroundWindow();
+        if (step.Expected == AnotherWindow) {
+            another = front;
+        }
+        InFront seen = front == NULL ? Nothing : front == Window ? TheWindow : AnotherWindow;
+        EXPECT_EQ(seen, step.Expected) << "after " << step.Row << ": " << Standin::NameOf(front);
+    }
+    EXPECT_NE(another, (HWND)NULL);
+    EXPECT_FALSE(SetForegroundWindow(another)) << "another program's window is not the stand-in's to bring forward";
 }
 
 }  // namespace

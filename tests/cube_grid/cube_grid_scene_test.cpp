@@ -23,13 +23,15 @@ namespace {
 
 typedef std::tuple<float, float, float> Centre;
 
-// The window of a started program: device objects made inside WM_CREATE, journal empty.
+// The window of a started program: device objects made inside WM_CREATE, shown as WinMain
+// shows it (and so in front), journal empty.
 class CubeGridSceneTest : public ProgramTest {
 protected:
     void OpenWindow()
     {
         Window = OpenProgramWindow();
         ASSERT_NE(Window, (HWND)NULL);
+        ShowWindow(Window, SW_SHOWNORMAL);
         Standin::ClearJournal();
     }
 
@@ -176,12 +178,64 @@ TEST_F(CubeGridSceneTest, DownIsPolledBeforeUpAtTheStartOfEveryPaint)
     for (int paint = 0; paint < 2; ++paint) {
         Paint();
         const std::vector<Standin::Call>& journal = Standin::Journal();
-        ASSERT_GE(journal.size(), 2u);
-        EXPECT_EQ(journal[0].Text(), "GetAsyncKeyState(40)") << "VK_DOWN first";
-        EXPECT_EQ(journal[1].Text(), "GetAsyncKeyState(38)") << "then VK_UP";
+        ASSERT_GE(journal.size(), 3u);
+        EXPECT_EQ(journal[0].Text(), "GetForegroundWindow()") << "whose keys they are first";
+        EXPECT_EQ(journal[1].Text(), "GetAsyncKeyState(40)") << "then VK_DOWN";
+        EXPECT_EQ(journal[2].Text(), "GetAsyncKeyState(38)") << "then VK_UP";
         EXPECT_EQ(Standin::CallsNamed("GetAsyncKeyState").size(), 2u);
     }
 }
+
+// GetAsyncKeyState reports the keyboard whichever window the keys are typed into: keys held
+// while another program is in front are not Quorlen's, and move nothing, while drawing is
+// off too. Once its window is in front again (the user clicks it) the same held key acts.
+struct ForegroundCase {
+    const char* Row;
+    bool Down;
+    bool Up;
+    HRESULT Creation;
+    double Start;
+    double Back;  // CameraDistance after the first paint with the window in front again
+};
+void PrintTo(const ForegroundCase& row, std::ostream* out)
+{
+    *out << row.Row;
+}
+
+const ForegroundCase ForegroundCases[] = {
+    {"DownHeld", true, false, S_OK, 25.0, 24.0},
+    {"UpHeld", false, true, S_OK, 25.0, 26.0},
+    {"BothHeldAtTheNearLimit", true, true, S_OK, 14.0, 15.0},
+    {"DownHeldWithDrawingOff", true, false, DXGI_ERROR_UNSUPPORTED, 25.0, 24.0},
+};
+
+class KeysOfAnotherWindow : public CubeGridSceneTest, public testing::WithParamInterface<ForegroundCase> {};
+
+TEST_P(KeysOfAnotherWindow, MoveNothingUntilTheWindowIsInFrontAgain)
+{
+    const ForegroundCase& row = GetParam();
+    OpenWindow();
+    CreateResult = row.Creation;
+    CameraDistance = row.Start;
+    Standin::SetKeyDown(VK_DOWN, row.Down);
+    Standin::SetKeyDown(VK_UP, row.Up);
+
+    Standin::BringAnotherWindowForward();
+    for (int paint = 0; paint < 3; ++paint) {
+        Paint();
+        EXPECT_EQ(CameraDistance, row.Start) << "paint " << paint << " with another window in front";
+    }
+    EXPECT_EQ(Standin::CallsNamed("GetForegroundWindow").size(), 1u) << "asked once a paint";
+
+    SetForegroundWindow(Window);
+    Paint();
+    EXPECT_EQ(CameraDistance, row.Back) << "the first paint with the window in front again";
+}
+
+INSTANTIATE_TEST_SUITE_P(ForegroundWindow, KeysOfAnotherWindow, testing::ValuesIn(ForegroundCases),
+                         [](const testing::TestParamInfo<ForegroundCase>& info) {
+                             return std::string(info.param.Row);
+                         });
 
 // Only the bit for "down at this moment" counts; "pressed since the last query" does not.
 struct KeyStateCase {
@@ -228,7 +282,8 @@ TEST_F(CubeGridSceneTest, KeysStillActWhenDrawingIsOffAndNothingElseIsCalled)
         for (const Standin::Call& call : Standin::Journal()) {
             calls.push_back(call.Text());
         }
-        EXPECT_EQ(calls, (std::vector<std::string>{"GetAsyncKeyState(40)", "GetAsyncKeyState(38)"}));
+        EXPECT_EQ(calls,
+                  (std::vector<std::string>{"GetForegroundWindow()", "GetAsyncKeyState(40)", "GetAsyncKeyState(38)"}));
     }
 }
 
@@ -236,9 +291,12 @@ TEST_F(CubeGridSceneTest, KeysStillActWhenDrawingIsOffAndNothingElseIsCalled)
 
 std::vector<std::string> DrawingPaintCalls(bool withConstantBuffer)
 {
-    std::vector<std::string> calls = {"GetAsyncKeyState", "GetAsyncKeyState",
+    std::vector<std::string> calls = {"GetForegroundWindow",
+                                      "GetAsyncKeyState",
+                                      "GetAsyncKeyState",
                                       "ID3D11DeviceContext::ClearRenderTargetView",
-                                      "ID3D11DeviceContext::ClearDepthStencilView", "GetClientRect"};
+                                      "ID3D11DeviceContext::ClearDepthStencilView",
+                                      "GetClientRect"};
     for (int cube = 0; cube < 125; ++cube) {
         if (withConstantBuffer) {
             calls.push_back("ID3D11DeviceContext::Map");

@@ -22,7 +22,7 @@ const char CaptionAsJournaled[] = "\"Quorlen (skalowanie strza\\xB3kami g\\xF3ra
 
 std::vector<std::string> QuorlenPaint(bool drawing)
 {
-    std::vector<std::string> calls = {"GetAsyncKeyState(40)", "GetAsyncKeyState(38)"};
+    std::vector<std::string> calls = {"GetForegroundWindow()", "GetAsyncKeyState(40)", "GetAsyncKeyState(38)"};
     if (!drawing) {
         return calls;
     }
