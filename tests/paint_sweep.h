@@ -96,6 +96,14 @@ private:
     std::string First, Last;
 };
 
+// A number as a report shows it: as short as it is exact (2.5, 31, 6.015625).
+inline std::string Number(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
 // The ticks of an hour of the 15 ms frame timer.
 const long TicksInAnHour = 3600L * 1000 / 15;
 

@@ -100,9 +100,8 @@ TEST_F(QuorlenSweep, EveryPaintOfTheFirstHourDrawsTheReferenceMatricesOfItsTickA
             }
         }
         if (!difference.empty()) {
-            failures.Add("tick " + std::to_string(tick) + " (SceneTime " + std::to_string(tick / 256.0) +
-                             "), distance " + std::to_string(distance) + " by the keys, " +
-                             std::to_string(CameraDistance) + " in the program",
+            failures.Add("tick " + std::to_string(tick) + " (SceneTime " + Number(tick / 256.0) + "), distance " +
+                             Number(distance) + " by the keys, " + Number(CameraDistance) + " in the program",
                          difference);
         }
         if (++paintsInPhase == KeyRound[phase].Paints) {

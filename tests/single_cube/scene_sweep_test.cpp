@@ -45,8 +45,7 @@ TEST_F(VestrelSweep, EveryPaintOfTheFirstHourDrawsTheReferenceMatrixOfItsTick)
         std::string difference = drawn.Count() == 1 ? drawn.Difference(0, ReferenceShaderMatrix(tick, width, height))
                                                     : std::to_string(drawn.Count()) + " draws, expected 1";
         if (!difference.empty()) {
-            failures.Add("tick " + std::to_string(tick) + " (SceneTime " + std::to_string(tick / 64.0) + ")",
-                         difference);
+            failures.Add("tick " + std::to_string(tick) + " (SceneTime " + Number(tick / 64.0) + ")", difference);
         }
     }
     EXPECT_TRUE(failures.Of(SweptTicks));
