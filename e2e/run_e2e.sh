@@ -8,8 +8,9 @@
 # d3d11 and dxgi) two sessions, each with its own Xvfb and Wine prefix, run side by side:
 #   drawing  - window and caption, picture (clear colour, cube colours, motion), every
 #              screenshot's pixels against the reference renderer's frames (frame_match
-#              of the native build), Quorlen's arrow keys (and none typed into Notepad in front),
-#              Alt+F4 and exit code 0;
+#              of the native build), Quorlen's arrow keys (a short press of each, one paint's
+#              step; each held to its end of the range, 14 and 86; none typed into Notepad in
+#              front), Alt+F4 and exit code 0;
 #   no3d     - device creation fails for real (Direct3D switched off in Wine; on vulkan
 #              and dxvk, no Vulkan driver): the three error boxes in order, then a window
 #              that draws nothing, exit code 0;
