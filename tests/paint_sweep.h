@@ -50,15 +50,17 @@ public:
             return "draw " + std::to_string(index) + " read " + std::to_string(Sizes[index]) + " bytes";
         }
         const unsigned char* drawn = Bytes.data() + index * sizeof expected.m;
-        if (std::memcmp(drawn, expected.m, sizeof expected.m) == 0) {
+        unsigned char wantedBytes[sizeof expected.m];
+        std::memcpy(wantedBytes, expected.m, sizeof wantedBytes);
+        if (std::memcmp(drawn, wantedBytes, sizeof wantedBytes) == 0) {
             return "";
         }
-        for (int i = 0; i < 16; ++i) {
+        for (size_t i = 0; i < 16; ++i) {
             float seen = FloatAt(drawn, 4 * i);
             float wanted = expected.m[i / 4][i % 4];
             if (Bits(seen) != Bits(wanted)) {
                 char text[160];
-                std::snprintf(text, sizeof text, "draw %zu, row %d, column %d: %.9g [%s], expected %.9g [%s]", index,
+                std::snprintf(text, sizeof text, "draw %zu, row %zu, column %zu: %.9g [%s], expected %.9g [%s]", index,
                               i / 4, i % 4, seen, Hex(Bits(seen)).c_str(), wanted, Hex(Bits(wanted)).c_str());
                 return text;
             }

@@ -32,8 +32,9 @@ Matrix4x4 ReferenceFrame(long ticks, double distance, LONG width, LONG height)
 // Draw n of a paint is cube (i, j, k) with n = 25i + 5j + k, centred at (3i - 6, 3k - 6, 3j - 6).
 Matrix4x4 ReferenceShaderMatrix(int draw, const Matrix4x4& frame)
 {
-    float x = (float)(3 * (draw / 25) - 6), z = (float)(3 * (draw / 5 % 5) - 6), y = (float)(3 * (draw % 5) - 6);
-    return Reference::Transpose(Reference::Multiply(Reference::Translation(x, y, z), frame));
+    const int i = draw / 25, j = draw / 5 % 5, k = draw % 5;
+    return Reference::Transpose(
+        Reference::Multiply(Reference::Translation((float)(3 * i - 6), (float)(3 * k - 6), (float)(3 * j - 6)), frame));
 }
 
 // What the arrows do in turn, again and again: rest at the start distance, Up to the far
