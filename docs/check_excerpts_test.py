@@ -32,7 +32,6 @@ def reading_picture(name):
 DRAWING = reading_picture("walkthrough-quorlen-drawing.png")
 AFTER_DOWN = reading_picture("walkthrough-quorlen-after-down.png")
 BOX_1 = reading_picture("walkthrough-error-box-1.png")
-BOX_2 = reading_picture("walkthrough-error-box-2.png")
 NO_DEVICE = reading_picture("walkthrough-no-device.png")
 DRAWING_TICK = int(DRAWING[1].split()[2])
 
@@ -100,7 +99,7 @@ class CheckExcerptsTest(unittest.TestCase):
         os.chmod(program, 0o755)
         (program.parent / "table.md").write_text(TABLE)
 
-        for name, _ in (DRAWING, AFTER_DOWN, BOX_1, BOX_2, NO_DEVICE):
+        for name, _ in (DRAWING, AFTER_DOWN, BOX_1, NO_DEVICE):
             shutil.copy(DOCS / name, self.root / name)
         if FRAME_MATCH.is_file():
             (self.root / "build" / "native" / "tests").mkdir()
@@ -319,8 +318,10 @@ class CheckExcerptsTest(unittest.TestCase):
             ("the client area placed wrongly", None,
              screenshot(DRAWING[0], drawing_at(DRAWING_TICK, client="792x573 at 0,0")),
              ["frame_match exited with 1"]),
-            ("two error boxes swapped", (BOX_1[0], BOX_2[0]), screenshot(*BOX_1),
-             [f"the picture is {BOX_2[1].split(', ')[1]}, not {BOX_1[1].split(', ')[1]}"]),
+            # the second box is as tall as the first and narrower, its text being shorter
+            ("the first error box where the second was", None,
+             screenshot(BOX_1[0], "Quorlen error box 2 of 3, 223x105, stop icon"),
+             [f"the picture is {BOX_1[1].split(', ')[1]}, not 223x105"]),
             ("a drawing where the window without a device was", (NO_DEVICE[0], DRAWING[0]), screenshot(*NO_DEVICE),
              ["the client area is not plain white", "(102, 102, 255)"]),
             ("a white window where an error box was", None,
@@ -347,7 +348,8 @@ class CheckExcerptsTest(unittest.TestCase):
             ("a blank line between marker and picture",
              [screenshot(*BOX_1).replace("\n", "\n\n")], "has no screenshot or stage marker above it"),
             ("a marker of another picture",
-             [screenshot(*BOX_2, image=BOX_1[0])], "picture walkthrough-error-box-1.png has no screenshot"),
+             [screenshot("walkthrough-error-box-2.png", BOX_1[1], image=BOX_1[0])],
+             "picture walkthrough-error-box-1.png has no screenshot"),
             ("a marker above no picture",
              [screenshot(*BOX_1).split("\n")[0]], "screenshot marker for walkthrough-error-box-1.png stands above no picture"),
             ("a marker that does not say what made the picture",

@@ -195,7 +195,8 @@ def walkthrough_markers(drawing_log, no_device_log):
                          f"shows: Quorlen tick {found.group(3)} distance {found.group(2)} {client} -->")
     for line in Path(no_device_log).read_text(errors="replace").split("\n"):
         found = BOX_LINE.match(line)
-        if found:
+        # The reading shows the first box only: the other two differ from it in their text.
+        if found and found.group(1) == "1":
             n, width, height = found.groups()
             lines.append(f"<!-- screenshot: walkthrough-error-box-{n}.png | made by: {MADE_BY} (box{n}.png of the "
                          f"Quorlen no3d session) | shows: Quorlen error box {n} of 3, {width}x{height}, stop icon -->")
@@ -240,8 +241,8 @@ if __name__ == "__main__":
         sys.exit(2)
     found = walkthrough_markers(sys.argv[2], sys.argv[3])
     print("\n".join(found))
-    if len(found) != 6:
-        print(f"picture_markers.py: expected the markers of 6 pictures in the logs, found {len(found)}", file=sys.stderr)
+    if len(found) != 4:
+        print(f"picture_markers.py: expected the markers of 4 pictures in the logs, found {len(found)}", file=sys.stderr)
         sys.exit(1)
     if len(sys.argv) == 5:
         missing = replace_markers(sys.argv[4], found)

@@ -28,9 +28,7 @@ E2E_ONLY='^Quorlen-(drawing|no3d)-opengl$' bash "$HERE/run_e2e.sh" || {
 }
 cp "$SESSIONS/Quorlen-drawing/first.png" "$ROOT/docs/walkthrough-quorlen-drawing.png" &&
     cp "$SESSIONS/Quorlen-drawing/after_down.png" "$ROOT/docs/walkthrough-quorlen-after-down.png" &&
-    for n in 1 2 3; do
-        cp "$SESSIONS/Quorlen-no3d/box$n.png" "$ROOT/docs/walkthrough-error-box-$n.png" || exit 1
-    done &&
+    cp "$SESSIONS/Quorlen-no3d/box1.png" "$ROOT/docs/walkthrough-error-box-1.png" &&
     cp "$SESSIONS/Quorlen-no3d/no_device.png" "$ROOT/docs/walkthrough-no-device.png" || exit 1
 echo "the pictures are in docs/; their markers, now in docs/walkthrough.md:"
 python3 "$ROOT/docs/picture_markers.py" markers "$SESSIONS/Quorlen-drawing/log" "$SESSIONS/Quorlen-no3d/log" \
@@ -41,6 +39,8 @@ tick=$(sed -n 's/^<!-- screenshot: walkthrough-quorlen-drawing\.png .*shows: Quo
     "$ROOT/docs/walkthrough.md")
 [ -n "$tick" ] || { echo "make_walkthrough_pictures.sh: no tick in the drawing's marker" >&2; exit 1; }
 sed -i "s/--screenshot-ticks [0-9]* /--screenshot-ticks $tick /" "$ROOT/docs/walkthrough.md" "$ROOT/README.md"
-read -r -a stage_command < <(sed -n 's/^<!-- stage: [^|]* | made by: \(.*\) -->$/\1/p' "$ROOT/docs/walkthrough.md" | head -n 1)
+# The map's picture has a stage marker too, with a command of its own that shows no screenshot.
+read -r -a stage_command < <(sed -n 's/^<!-- stage: [^|]* | made by: \(tests\/reference_renderer\/stage_pictures\.py .*\) -->$/\1/p' \
+    "$ROOT/docs/walkthrough.md" | head -n 1)
 echo "the stage pictures, beside the screenshot of tick $tick:"
 (cd "$ROOT" && "${stage_command[@]}")

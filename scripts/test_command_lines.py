@@ -112,6 +112,7 @@ PYTHON_COMMANDS = [
     "docs/check_excerpts.py",
     "docs/check_stage_pictures.py",
     "docs/picture_markers.py",
+    "docs/map_picture.py",
     "docs/check_excerpts_test.py",
     "docs/check_stage_pictures_test.py",
     "tests/reference_renderer/stage_pictures.py",

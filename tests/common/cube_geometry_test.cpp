@@ -187,7 +187,8 @@ TEST(CubeGeometry, EachFaceIsLightAtItsUpperEdgeAndDarkAtItsLowerEdge)
             Color expected = upper ? face.Upper : face.Lower;
             Color seen = ColorOf(bytes, v);
             EXPECT_TRUE(seen.r == expected.r && seen.g == expected.g && seen.b == expected.b && seen.a == expected.a)
-                << face.Name << " vertex " << v << (upper ? " (upper edge)" : " (lower edge)") << ": (" << seen.r
+                << face.Name << " vertex " << v << (upper ? " (upper edge)" : " (lower edge)") << ": expected ("
+                << expected.r << ", " << expected.g << ", " << expected.b << ", " << expected.a << "), saw (" << seen.r
                 << ", " << seen.g << ", " << seen.b << ", " << seen.a << ")";
         }
     }

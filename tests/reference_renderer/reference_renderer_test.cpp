@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iomanip>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "common/matrix_reference.h"
@@ -346,9 +349,32 @@ TEST(ReferenceRenderer, TheCompiledProgramsDoWhatTheReferenceDefines)
     }
 }
 
+// A record as x, y, z and r, g, b, a, each float with the digits that tell it apart.
+std::string ShowRecord(const float* record)
+{
+    std::ostringstream text;
+    text << std::setprecision(9) << "{" << record[0] << ", " << record[1] << ", " << record[2] << "}, {" << record[3]
+         << ", " << record[4] << ", " << record[5] << ", " << record[6] << "}";
+    return text.str();
+}
+
 TEST(ReferenceScenes, CubeTableIsTheProgramsTable)
 {
     ASSERT_EQ(sizeof ReferenceCubeTable, sizeof CubeVertices);
-    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the same bytes is the point, floats and all
-    EXPECT_EQ(std::memcmp(ReferenceCubeTable, CubeVertices, sizeof CubeVertices), 0);
+    static_assert(sizeof CubeVertices[0] == sizeof ReferenceCubeTable[0], "one record, seven floats, in both");
+    // The reference renderer draws from its own copy, so that an edit of the program's table
+    // shows as a difference from the reference frames; an intended edit is made in both.
+    for (unsigned v = 0; v < CubeVertexCount; ++v) {
+        float program[7];
+        std::memcpy(program, &CubeVertices[v], sizeof program);
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the same bytes is the point, floats and all
+        if (std::memcmp(program, ReferenceCubeTable[v], sizeof program) != 0) {
+            ADD_FAILURE() << "vertex " << v << " is the first that differs: CubeVertices[" << v
+                          << "] (skeleton/cube_geometry.cpp) is " << ShowRecord(program)
+                          << ", while the reference renderer's own copy, ReferenceCubeTable[" << v
+                          << "] in tests/reference_renderer/reference_scenes.cpp, is "
+                          << ShowRecord(ReferenceCubeTable[v]) << "; an intended change goes into both tables";
+            break;
+        }
+    }
 }

@@ -13,7 +13,7 @@ picture enlarges; the screenshot's client area lies at
 of the repository, from any folder. Writes into the folder (docs/ by default):
 
     walkthrough-stage-vertices.png    the vertex table's cube, seen from two sides
-    walkthrough-stage-clip.png        every corner after the divide by w, and after the viewport
+    walkthrough-stage-clip.png        cube 0's 8 corners at each step, after the divide by w and the viewport
     walkthrough-stage-raster.png      one cube, enlarged to single pixels
     walkthrough-stage-depth.png       the colour frame beside its depth target
     walkthrough-stage-frame.png       the reference frame beside the screenshot
@@ -164,35 +164,69 @@ def cube_edges(points, model):
     return [[points[a], points[b]] for a, b in CUBE_EDGES if np.sum(model[a] != model[b]) == 1]
 
 
+# Where each corner's number stands from it, in points, by its corner of the cube.
+CORNER_LABEL_OFFSETS = {(-1, 1, -1): (-12, 0), (1, 1, -1): (12, 0), (-1, -1, -1): (-10, -9), (1, -1, -1): (0, -12),
+                        (1, 1, 1): (10, 8), (1, -1, 1): (12, 0), (-1, 1, 1): (0, 12), (-1, -1, 1): (10, 8)}
+
+
 def draw_clip(corners, width, height, path):
+    """Cube 0's 8 corners, numbered, after the divide by w and after the viewport, with a
+    table of each corner's numbers at every step; the other cubes only as faint edges."""
     draws = corners[:, 0].astype(int)
-    model, ndc, pixel = corners[:, 1:4], corners[:, 8:11], corners[:, 11:13]
-    z = ndc[:, 2]
-    figure, axes = plt.subplots(1, 2, figsize=(9.0, 4.0), gridspec_kw={"width_ratios": [1, 1.3]})
-    for ax, points, title in [(axes[0], ndc[:, :2], "after the divide by w: x and y from -1 to 1"),
-                              (axes[1], pixel, f"after the viewport: pixels, client area {width} x {height}")]:
-        lines = []
-        for d in range(draws.max() + 1):
-            mine = draws == d
-            lines += cube_edges(points[mine], model[mine])
-        ax.add_collection(LineCollection(lines, colors="0.75", linewidths=0.4))
-        dots = ax.scatter(points[:, 0], points[:, 1], c=z, cmap="viridis", s=5, vmin=z.min(), vmax=z.max())
-        first = draws == 0
-        ax.scatter(points[first, 0], points[first, 1], facecolors="none", edgecolors="red", s=28, linewidths=0.8)
-        ax.set_title(title, fontsize=9)
-        ax.set_aspect("equal")
-    axes[0].set_xlim(-1, 1)
-    axes[0].set_ylim(-1, 1)
-    axes[0].set_xlabel("x")
-    axes[0].set_ylabel("y")
-    axes[1].set_xlim(0, width)
-    axes[1].set_ylim(height, 0)  # rows count downwards
-    axes[1].set_xlabel("pixel x")
-    axes[1].set_ylabel("pixel y")
-    bar = figure.colorbar(dots, ax=axes, shrink=0.8, pad=0.02)
-    bar.set_label(f"z: {z.min():.4f} (nearest) to {z.max():.4f} (farthest)")
-    figure.suptitle(f"The {len(corners)} corners of the {draws.max() + 1} cubes (cube 0 ringed in red); z runs from "
-                    "0 at the near plane to 1 at the far one", fontsize=9)
+    model, clip, ndc, pixel = corners[:, 1:4], corners[:, 4:8], corners[:, 8:11], corners[:, 11:13]
+    first = draws == 0
+    figure = plt.figure(figsize=(9.6, 6.2))
+    grid = figure.add_gridspec(2, 2, height_ratios=[1.5, 0.55], width_ratios=[1, 1.3])
+    near, whole = figure.add_subplot(grid[0, 0]), figure.add_subplot(grid[0, 1])
+    # Left: cube 0 alone, after the divide by w, its corners numbered.
+    points = ndc[first, :2]
+    near.add_collection(LineCollection(cube_edges(points, model[first]), colors="red", linewidths=1.0))
+    near.plot(points[:, 0], points[:, 1], "o", color="black", markersize=4)
+    for number, (at, corner) in enumerate(zip(points, model[first]), 1):
+        # Each label where no edge runs: the front corners (z = -1) beside or below, the back
+        # ones above or to the right, away from the edges that join the two squares.
+        offset = CORNER_LABEL_OFFSETS[tuple(int(v) for v in corner)]
+        near.annotate(str(number), at, xytext=offset, textcoords="offset points", ha="center", va="center",
+                      fontsize=9, fontweight="bold",
+                      bbox={"facecolor": "white", "edgecolor": "none", "alpha": 0.8, "pad": 1})
+    low, high = points.min(axis=0), points.max(axis=0)
+    pad = 0.25 * (high - low).max()
+    near.set_xlim(low[0] - pad, high[0] + pad)
+    near.set_ylim(low[1] - pad, high[1] + pad)
+    near.set_aspect("equal")
+    near.set_xlabel("x")
+    near.set_ylabel("y")
+    near.set_title("after the divide by w: cube 0, enlarged", fontsize=9)
+    # Right: the whole client area in pixels, every cube faint, cube 0 in red.
+    lines = []
+    for d in range(1, draws.max() + 1):
+        mine = draws == d
+        lines += cube_edges(pixel[mine], model[mine])
+    whole.add_collection(LineCollection(lines, colors="0.8", linewidths=0.4))
+    whole.add_collection(LineCollection(cube_edges(pixel[first], model[first]), colors="red", linewidths=1.0))
+    whole.set_xlim(0, width)
+    whole.set_ylim(height, 0)  # rows count downwards
+    whole.set_aspect("equal")
+    whole.set_xlabel("pixel x")
+    whole.set_ylabel("pixel y")
+    whole.set_title(f"after the viewport: the {width} x {height} pixels, the other {draws.max()} cubes grey",
+                    fontsize=9)
+    # Below: the table of the 8 corners.
+    table = figure.add_subplot(grid[1, :])
+    table.axis("off")
+    rows = [("corner", "in the cube (x, y, z)", "clip space (x, y, z, w)", "after the divide by w (x, y, z)",
+             "pixel (x, y)")]
+    for number, (m, c, n, p) in enumerate(zip(model[first], clip[first], ndc[first], pixel[first]), 1):
+        rows.append((str(number), f"({m[0]:g}, {m[1]:g}, {m[2]:g})",
+                     f"({c[0]:.3f}, {c[1]:.3f}, {c[2]:.3f}, {c[3]:g})",
+                     f"({n[0]:.4f}, {n[1]:.4f}, {n[2]:.4f})", f"({p[0]:.1f}, {p[1]:.1f})"))
+    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
+    text = "\n".join("   ".join(cell.ljust(w) for cell, w in zip(row, widths)) for row in rows)
+    table.text(0.5, 0.5, text, family="DejaVu Sans Mono", fontsize=8.5, ha="center", va="center",
+               transform=table.transAxes)
+    figure.suptitle("Cube 0's 8 corners through the vertex program, the divide by w and the viewport "
+                    "(the first frame)", fontsize=10)
+    figure.tight_layout()
     save(figure, path, tight=True)
 
 
