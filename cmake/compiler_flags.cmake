@@ -20,6 +20,11 @@ if(MSVC)
   add_link_options(/Brepro)
   # The manifest is our own resource (skeleton/program.rc); the linker must not add one.
   add_link_options(/MANIFEST:NO)
+  # The programs are made for Windows 7 and later: subsystem version 6.01 (link.exe's
+  # default for x86 is 6.00). Only on the GUI programs, so that a console tool keeps its
+  # subsystem. See the GCC and Clang branch below for why 6 or more matters.
+  # NOTE: never built here (no MSVC on Linux).
+  add_link_options($<$<BOOL:$<TARGET_PROPERTY:WIN32_EXECUTABLE>>:/SUBSYSTEM:WINDOWS,6.01>)
   # Windows' baseline for an executable: stack cookies, Control Flow Guard, address-space
   # randomisation, data execution prevention, shadow-stack compatibility, and on 32-bit
   # x86 a table of the safe exception handlers. NOTE: never built here (no MSVC on Linux).
@@ -49,6 +54,18 @@ else()
     #   in kernel32 calls), so the system may refuse any handler that claims to be here.
     #   A SafeSEH table would need a load configuration, which mingw-w64 10 does not have.
     add_link_options(-Wl,--no-seh)
+    # - Subsystem and OS version 6.1, Windows 7, the oldest Windows the programs are made
+    #   for (the defaults are binutils' 4.0 and lld's 6.0; lld's mingw driver takes the same
+    #   four options).
+    #   32-bit Windows ends a process whose heap it finds corrupted, rather than letting
+    #   it run on, by default only when the executable's subsystem major version is 6 or
+    #   more: "Brief Q&A on the HeapEnableTerminationOnCorruption heap information flag",
+    #   https://devblogs.microsoft.com/oldnewthing/20131227-00/?p=2243 (the flag itself:
+    #   HeapSetInformation, https://learn.microsoft.com/en-us/windows/win32/api/heapapi/nf-heapapi-heapsetinformation).
+    #   A version above 6.1 would keep the programs off Windows 7, whose loader refuses
+    #   an image made for a later subsystem.
+    add_link_options(-Wl,--major-subsystem-version,6 -Wl,--minor-subsystem-version,1
+      -Wl,--major-os-version,6 -Wl,--minor-os-version,1)
     # - No stack cookies: mingw-w64 10's libssp takes its guard value from ADVAPI32's
     #   CryptGenRandom, a DLL the programs may not import, and they copy no input into a
     #   buffer of their own (they only poll two keys), so the cookies would guard nothing.

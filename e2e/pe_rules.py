@@ -75,6 +75,21 @@ def gui_subsystem(pe):
     return Row(subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI, f"{subsystem} ({name})", "2 (IMAGE_SUBSYSTEM_WINDOWS_GUI)")
 
 
+# Windows 7 (6.1) is the oldest Windows the programs are made for. binutils' default, 4.0,
+# leaves the heap's termination on corruption off in a 32-bit process (it is on by default
+# only for an executable of subsystem version 6 or more); a version above 6.1 would keep
+# the programs off Windows 7, whose loader refuses an image made for a later Windows.
+WINDOWS_7_VERSION = (6, 1)
+
+
+def windows_7_versions(pe):
+    header = pe.OPTIONAL_HEADER
+    subsystem = (header.MajorSubsystemVersion, header.MinorSubsystemVersion)
+    system = (header.MajorOperatingSystemVersion, header.MinorOperatingSystemVersion)
+    ok = subsystem == system == WINDOWS_7_VERSION
+    return Row(ok, "subsystem %d.%d, OS %d.%d" % (subsystem + system), "subsystem 6.1 and OS 6.1 (Windows 7)")
+
+
 def data_directory(pe, name):
     return pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY[name]]
 
@@ -235,6 +250,7 @@ def no_stack_protector(pe):
 RULES = [
     ("PE32 for i386", pe32_i386),
     ("GUI subsystem", gui_subsystem),
+    ("subsystem and OS version 6.1", windows_7_versions),
     ("DYNAMIC_BASE", dll_bit_rule("IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE")),
     ("NX_COMPAT", dll_bit_rule("IMAGE_DLLCHARACTERISTICS_NX_COMPAT")),
     ("TERMINAL_SERVER_AWARE", dll_bit_rule("IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE")),

@@ -23,7 +23,9 @@ from pe_rules import pefile
 GCC = "i686-w64-mingw32-gcc"
 WINDRES = "i686-w64-mingw32-windres"
 STACK_PROTECTOR = "-fstack-protector-strong"
-LINK_FLAGS = ["-mwindows", "-static", "-s", "-Wl,--no-insert-timestamp", "-Wl,--tsaware", "-Wl,--no-seh"]
+WINDOWS_7_FLAGS = ["-Wl,--major-subsystem-version,6", "-Wl,--minor-subsystem-version,1", "-Wl,--major-os-version,6",
+                   "-Wl,--minor-os-version,1"]
+LINK_FLAGS = ["-mwindows", "-static", "-s", "-Wl,--no-insert-timestamp", "-Wl,--tsaware", "-Wl,--no-seh"] + WINDOWS_7_FLAGS
 MANIFEST = b"""<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
   <trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">
@@ -134,6 +136,17 @@ def set_field(structure, field, value):
     return change
 
 
+def versions(subsystem=None, system=None):
+    def change(pe):
+        header = pe.OPTIONAL_HEADER
+        if subsystem:
+            header.MajorSubsystemVersion, header.MinorSubsystemVersion = subsystem
+        if system:
+            header.MajorOperatingSystemVersion, header.MinorOperatingSystemVersion = system
+
+    return change
+
+
 def no_relocation_directory(pe):
     directory = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]]
     directory.VirtualAddress = directory.Size = 0
@@ -185,6 +198,10 @@ class RulesTest(unittest.TestCase):
         cases = [
             ("machine x64", set_field(lambda pe: pe.FILE_HEADER, "Machine", 0x8664), {"PE32 for i386"}),
             ("console subsystem", set_field(lambda pe: pe.OPTIONAL_HEADER, "Subsystem", 3), {"GUI subsystem"}),
+            ("subsystem version 4.0", versions(subsystem=(4, 0)), {"subsystem and OS version 6.1"}),
+            ("OS version 4.0", versions(system=(4, 0)), {"subsystem and OS version 6.1"}),
+            ("subsystem 6.2, which Windows 7 refuses", versions(subsystem=(6, 2)), {"subsystem and OS version 6.1"}),
+            ("subsystem 6.0", versions(subsystem=(6, 0)), {"subsystem and OS version 6.1"}),
             ("no DYNAMIC_BASE", clear_bit("IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE"), {"DYNAMIC_BASE"}),
             ("no NX_COMPAT", clear_bit("IMAGE_DLLCHARACTERISTICS_NX_COMPAT"), {"NX_COMPAT"}),
             ("no TERMINAL_SERVER_AWARE", clear_bit("IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE"),
@@ -236,6 +253,13 @@ class RulesTest(unittest.TestCase):
             with self.subTest(label):
                 name = label.replace(" ", "_")
                 self.assertEqual(failing(build(self.folder, name, source, rc, libraries)), rules)
+        # Linked without the version options: binutils' 4.0 in both fields.
+        with self.subTest("binutils' default versions"):
+            data = build(self.folder, "default_versions", PROGRAM,
+                         flags=[f for f in LINK_FLAGS if f not in WINDOWS_7_FLAGS])
+            header = pefile.PE(data=data).OPTIONAL_HEADER
+            self.assertEqual((header.MajorSubsystemVersion, header.MajorOperatingSystemVersion), (4, 4))
+            self.assertEqual(failing(data), {"subsystem and OS version 6.1"})
         # libssp brings ADVAPI32, where it draws its guard value.
         with self.subTest("the stack protector"):
             data = build(self.folder, "protected", PROGRAM, flags=LINK_FLAGS + [STACK_PROTECTOR])

@@ -227,18 +227,21 @@ frame() {
 match_frames() {  # match_frames FOLDER [every-face]
     # The folder's own SHOTS and RESULTS (which pass and fail write to) while it runs.
     local SHOTS=$1 RESULTS=$1/results
-    local program size shot description distance ticks output last=0 faces='' face missing=''
+    local program size shot description distance ticks output last=0 faces='' face missing='' reference
     {
         echo "frames against the reference renderer:"
         while IFS='|' read -r program size shot description distance ticks; do
             case "$ticks" in
                 last:*) ticks=$last:${ticks#last:} ;;
             esac
+            # Only Quorlen's grid moves; Vestrel's cube is always as far away.
+            reference="against the reference"
+            [ "$program" = Quorlen ] && reference="$reference at distance $distance"
             if output=$("$FRAME_MATCH" --program "$program" --capture "$SHOTS/$shot.ppm" --client "$size" \
                 --ticks "$ticks" --distance "$distance" --artifacts "$SHOTS" --name "$shot" 2>&1); then
-                pass "$description, against the reference at distance $distance: $output"
+                pass "$description, $reference: $output"
             else
-                fail "$description, against the reference at distance $distance: $output"
+                fail "$description, $reference: $output"
             fi
             last=$(echo "$output" | sed -n 's/^matched tick \([0-9]*\).*/\1/p')
             last=${last:-0}
