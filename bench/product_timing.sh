@@ -7,9 +7,10 @@
 #
 # Expects build/bench/bench/product_timing/product_timing (run_benchmarks.sh builds it);
 # builds the i686 one in build/win32 (the win32 preset, the executables' flags). Both run
-# pinned to one CPU with taskset (PIN_CPU, default the last one) and with Wine in a
-# prefix of their own (build/win32/wineprefix-bench). A missed target is reported, not
-# failed: timings on a shared machine vary. Exits non-zero when a build or a run fails.
+# pinned to one CPU with taskset (PIN_CPU, default the last one), the i686 one under Wine
+# in the cache's full prefix, made ready first (scripts/wine-full-prefix.sh). A missed
+# target is reported, not failed: timings on a shared machine vary. Exits non-zero when a
+# build or a run fails.
 set -uo pipefail
 # The header above is the usage; an argument it does not name is refused before
 # anything is done.
@@ -58,10 +59,8 @@ fi
 if command -v wine >/dev/null && command -v i686-w64-mingw32-g++ >/dev/null; then
     if (cd "$ROOT" && cmake --preset win32 >/dev/null && cmake --build build/win32 -j 4 --target product_timing >/dev/null); then
         [ -z "${WINEPREFIX:-}" ] ||
-            echo "product_timing.sh: WINEPREFIX=$WINEPREFIX is ignored (and left as it is): the timing runs in build/win32/wineprefix-bench" >&2
-        export WINEPREFIX=$ROOT/build/win32/wineprefix-bench WINEARCH=win32 WINEDEBUG=-all
-        export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" DISPLAY=
-        run "i686 under Wine" wine "$WIN32_EXE"
+            echo "product_timing.sh: WINEPREFIX=$WINEPREFIX is ignored (and left as it is): the timing runs in the cache's full prefix" >&2
+        run "i686 under Wine" bash "$ROOT/scripts/wine-full-prefix.sh" "$WIN32_EXE"
     else
         echo "product_timing.exe did not build"
         status=1

@@ -52,9 +52,9 @@ from difflib import SequenceMatcher
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import check_stage_pictures  # noqa: E402  the pictures of the pipeline's stages, remade
-import glossary  # noqa: E402
-import picture_markers  # noqa: E402
+import check_stage_pictures  # the pictures of the pipeline's stages, remade
+import glossary
+import picture_markers
 
 ROOT = Path(__file__).resolve().parent.parent
 MARKER = re.compile(r"^<!-- (excerpt|output): (\S.*?) -->$")
@@ -299,14 +299,7 @@ def check_document(document, root, cache=None):
 
 
 def main(arguments, root=ROOT):
-    if "-h" in arguments or "--help" in arguments:
-        print(__doc__.strip())
-        return 0
-    options = [a for a in arguments if a.startswith("-")]
-    if options:
-        print(f"check_excerpts.py: unknown option '{options[0]}' (--help shows the usage)", file=sys.stderr)
-        return 2
-    documents = arguments or [str(root / "docs" / "walkthrough.md")]
+    documents = check_stage_pictures.documents_of(arguments, "check_excerpts.py", __doc__, root)
     failed = total = remade = 0
     cache = {}
     for document in documents:

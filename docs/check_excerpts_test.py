@@ -14,7 +14,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import check_excerpts  # noqa: E402
+import check_excerpts
 
 DOCS = Path(__file__).resolve().parent
 FRAME_MATCH = DOCS.parent / "build" / "native" / "tests" / "frame_match"

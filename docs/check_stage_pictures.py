@@ -16,6 +16,7 @@ picture may be at most 150 kB, and all the pictures the document shows 2.5 MB to
 check_excerpts.py runs this check too. Exits 1 when anything differs, 2 on a bad command line.
 """
 
+import argparse
 import re
 import shlex
 import subprocess
@@ -111,16 +112,17 @@ def check_document(document, root=ROOT):
     return problems, remade
 
 
+def documents_of(arguments, command, usage, root=ROOT):
+    """The documents a check's command line names (default: docs/walkthrough.md); for this
+    check and check_excerpts.py, which take the same command line."""
+    parser = argparse.ArgumentParser(prog=command, description=usage, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("documents", metavar="DOCUMENT", nargs="*", help="default: docs/walkthrough.md")
+    return parser.parse_args(arguments).documents or [str(root / "docs" / "walkthrough.md")]
+
+
 def main(arguments, root=ROOT):
-    if "-h" in arguments or "--help" in arguments:
-        print(__doc__.strip())
-        return 0
-    options = [a for a in arguments if a.startswith("-")]
-    if options:
-        print(f"check_stage_pictures.py: unknown option '{options[0]}' (--help shows the usage)", file=sys.stderr)
-        return 2
     failed = remade = 0
-    for document in arguments or [str(root / "docs" / "walkthrough.md")]:
+    for document in documents_of(arguments, "check_stage_pictures.py", __doc__, root):
         if not Path(document).is_file():
             print(f"FAIL {document}: no such document")
             failed += 1

@@ -13,8 +13,8 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import check_excerpts  # noqa: E402
-import check_stage_pictures  # noqa: E402
+import check_excerpts
+import check_stage_pictures
 
 # A maker of the build: writes a.png and b.png into the folder after --into, their bytes
 # made from its other arguments, and fails on request.

@@ -20,15 +20,23 @@ import re
 import sys
 from pathlib import Path
 
-if __name__ == "__main__" and ("-h" in sys.argv[1:] or "--help" in sys.argv[1:]):
-    # The usage before matplotlib starts, which writes its font cache.
-    print(__doc__.strip())
-    sys.exit(0)
+ROOT = Path(__file__).resolve().parent.parent
+
+
+def read_command_line(arguments):
+    parser = argparse.ArgumentParser(prog="map_picture.py", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--into", default=str(ROOT / "docs"), metavar="FOLDER")
+    return parser.parse_args(arguments)
+
+
+if __name__ == "__main__":
+    # The command line before matplotlib starts, which writes its font cache.
+    OPTIONS = read_command_line(sys.argv[1:])
 # matplotlib's font cache goes into the project's cache, beside the Wine prefixes.
 os.environ.setdefault("MPLCONFIGDIR", os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"),
                                                    "cube-demos", "matplotlib"))
 
-ROOT = Path(__file__).resolve().parent.parent
 READING = ROOT / "docs" / "walkthrough.md"
 NAME = "walkthrough-map.png"
 NODE = re.compile(r'^\s*(\w+)\["(.+)"\]\s*$')
@@ -122,14 +130,7 @@ def draw(nodes, chain, side, stages, path):
     plt.close(figure)
 
 
-def main(arguments):
-    unknown = [a for a in arguments if a.startswith("-") and a.split("=")[0] != "--into"]
-    if unknown:
-        print(f"map_picture.py: unknown option '{unknown[0]}' (--help shows the usage)", file=sys.stderr)
-        return 2
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--into", default=str(ROOT / "docs"))
-    options = parser.parse_args(arguments)
+def main(options):
     try:
         nodes, chain, side, stages = read_chart(READING.read_text(encoding="utf-8"))
     except (OSError, ValueError) as error:
@@ -147,4 +148,4 @@ def main(arguments):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(main(OPTIONS))

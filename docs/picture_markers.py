@@ -23,6 +23,7 @@ only has to stand above the picture. A screenshot marker's STATE is one of
         else (the rule of e2e/picture.py blank).
 """
 
+import argparse
 import re
 import subprocess
 import sys
@@ -30,7 +31,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
-import picture  # noqa: E402
+import picture
 
 IMAGE = re.compile(r"!\[[^\]]*\]\(([^)\s]+)\)")
 PICTURE_MARKER = re.compile(r"^<!-- (screenshot|stage): (\S.*?) -->$")
@@ -224,28 +225,33 @@ def replace_markers(document, markers):
     return missing
 
 
-USAGE = ("usage: python3 docs/picture_markers.py markers DRAWING_SESSION_LOG NO3D_SESSION_LOG [DOCUMENT]\n"
-         "  prints the markers of the pictures those sessions made; with DOCUMENT, also puts\n"
-         "  each in place of the document's marker for the same file")
-
-if __name__ == "__main__":
-    if "-h" in sys.argv[1:] or "--help" in sys.argv[1:]:
-        print(USAGE)
-        sys.exit(0)
-    unknown = [a for a in sys.argv[1:] if a.startswith("-")]
-    if unknown:
-        print(f"picture_markers.py: unknown option '{unknown[0]}' (--help shows the usage)", file=sys.stderr)
-        sys.exit(2)
-    if len(sys.argv) not in (4, 5) or sys.argv[1] != "markers":
-        print(USAGE, file=sys.stderr)
-        sys.exit(2)
-    found = walkthrough_markers(sys.argv[2], sys.argv[3])
+def main(arguments):
+    parser = argparse.ArgumentParser(
+        prog="picture_markers.py", formatter_class=argparse.RawDescriptionHelpFormatter,
+        description="python3 docs/picture_markers.py markers DRAWING_SESSION_LOG NO3D_SESSION_LOG [DOCUMENT]\n"
+                    "  prints the markers of the pictures those sessions made; with DOCUMENT, also puts\n"
+                    "  each in place of the document's marker for the same file")
+    commands = parser.add_subparsers(dest="command", metavar="markers")
+    markers = commands.add_parser("markers", help="the markers of the pictures two sessions made")
+    markers.add_argument("drawing_log", metavar="DRAWING_SESSION_LOG")
+    markers.add_argument("no3d_log", metavar="NO3D_SESSION_LOG")
+    markers.add_argument("document", metavar="DOCUMENT", nargs="?")
+    args = parser.parse_args(arguments)
+    if args.command is None:
+        parser.error("a command is needed: markers")
+    found = walkthrough_markers(args.drawing_log, args.no3d_log)
     print("\n".join(found))
     if len(found) != 4:
         print(f"picture_markers.py: expected the markers of 4 pictures in the logs, found {len(found)}", file=sys.stderr)
-        sys.exit(1)
-    if len(sys.argv) == 5:
-        missing = replace_markers(sys.argv[4], found)
+        return 1
+    if args.document:
+        missing = replace_markers(args.document, found)
         if missing:
-            print(f"picture_markers.py: {sys.argv[4]} has no screenshot marker for {', '.join(missing)}", file=sys.stderr)
-            sys.exit(1)
+            print(f"picture_markers.py: {args.document} has no screenshot marker for {', '.join(missing)}",
+                  file=sys.stderr)
+            return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

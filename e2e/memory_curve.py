@@ -13,6 +13,7 @@ Standard library only.
       the warm-up marked by a grey vertical line; the scale is printed.
 """
 
+import argparse
 import sys
 
 from picture import Picture, write_png
@@ -137,36 +138,66 @@ def plot(curves, warmup):
     return pixels, scale
 
 
+def seconds(text):
+    value = float(text)
+    if not 0 <= value < float("inf"):
+        raise argparse.ArgumentTypeError(f"not a time in seconds from 0: '{text}'")
+    return value
+
+
+def positive_number(text):
+    value = float(text)
+    if not 0 < value < float("inf"):
+        raise argparse.ArgumentTypeError(f"not a positive number: '{text}'")
+    return value
+
+
+def positive_whole(text):
+    if not text.isdigit() or int(text) == 0:
+        raise argparse.ArgumentTypeError(f"not a positive whole number: '{text}'")
+    return int(text)
+
+
+def parse_arguments(arguments):
+    parser = argparse.ArgumentParser(prog="memory_curve.py", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    # Not required to argparse, so that an unknown option is named before a missing command.
+    commands = parser.add_subparsers(dest="command", metavar="judge|plot")
+    judge_command = commands.add_parser("judge", help="judges one curve")
+    judge_command.add_argument("curve", metavar="CURVE.csv")
+    judge_command.add_argument("--warmup", type=seconds, required=True, metavar="S")
+    judge_command.add_argument("--measured", type=seconds, required=True, metavar="S")
+    judge_command.add_argument("--limit-kb", type=positive_whole, required=True, metavar="K")
+    judge_command.add_argument("--max-rate", type=positive_number, required=True, metavar="R")
+    plot_command = commands.add_parser("plot", help="draws curves into a PNG file")
+    plot_command.add_argument("out", metavar="OUT.png")
+    plot_command.add_argument("warmup", metavar="WARMUP", type=seconds)
+    plot_command.add_argument("curves", metavar="CURVE.csv", nargs="+")
+    parsed = parser.parse_args(arguments)
+    if parsed.command is None:
+        parser.error("a command is needed: judge or plot")
+    return parsed
+
+
 def main(argv):
-    if "-h" in argv[1:] or "--help" in argv[1:]:
-        print(__doc__.strip())
-        return 0
-    known = ("--warmup", "--measured", "--limit-kb", "--max-rate") if argv[1:2] == ["judge"] else ()
-    options = [a for a in argv[1:] if a.startswith("-") and a not in known]
-    if options:
-        print(f"memory_curve.py: unknown option '{options[0]}' (--help shows the usage)", file=sys.stderr)
+    args = parse_arguments(argv[1:])
+    try:
+        curves = [read_curve(path) for path in ([args.curve] if args.command == "judge" else args.curves)]
+    except (ValueError, OSError) as error:
+        print(f"memory_curve.py {args.command}: {error}", file=sys.stderr)
         return 2
-    if len(argv) >= 2 and argv[1] == "judge":
-        options = dict(zip(argv[3::2], argv[4::2]))
-        try:
-            passed, text = judge(read_curve(argv[2]), float(options["--warmup"]), float(options["--measured"]),
-                                 int(options["--limit-kb"]), float(options["--max-rate"]))
-        except (KeyError, ValueError, OSError) as error:
-            print(f"memory_curve.py judge: {error}", file=sys.stderr)
-            return 2
+    if args.command == "judge":
+        passed, text = judge(curves[0], args.warmup, args.measured, args.limit_kb, args.max_rate)
         print(text)
         return 0 if passed else 1
-    if len(argv) >= 5 and argv[1] == "plot":
-        curves = [[s for s in read_curve(path) if s[0] >= PLOT_START] for path in argv[4:]]
-        if any(len(c) < 2 for c in curves):
-            print("memory_curve.py plot: a curve has fewer than two samples", file=sys.stderr)
-            return 2
-        pixels, scale = plot(curves, float(argv[3]))
-        write_png(Picture(WIDTH, HEIGHT, bytes(v for pixel in pixels for v in pixel)), argv[2])
-        print(scale)
-        return 0
-    print(__doc__, file=sys.stderr)
-    return 2
+    curves = [[s for s in curve if s[0] >= PLOT_START] for curve in curves]
+    if any(len(c) < 2 for c in curves):
+        print("memory_curve.py plot: a curve has fewer than two samples", file=sys.stderr)
+        return 2
+    pixels, scale = plot(curves, args.warmup)
+    write_png(Picture(WIDTH, HEIGHT, bytes(v for pixel in pixels for v in pixel)), args.out)
+    print(scale)
+    return 0
 
 
 if __name__ == "__main__":

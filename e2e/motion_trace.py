@@ -21,6 +21,7 @@ Standard library only.
 Exit code 2 on a usage error or an unreadable trace.
 """
 
+import argparse
 import re
 import sys
 
@@ -69,27 +70,42 @@ def check_timer(lines):
     return True, text
 
 
+class Motion:
+    """What the trace's lines, read in order (in as many pieces as they come), say of the
+    motion: the ticks delivered, the camera distance as each paint's key polls move it
+    (Down first, then Up, one unit each, never past 14 or 86) and, for each key, the
+    polls that found it down."""
+
+    def __init__(self):
+        self.ticks, self.distance, self.asked = 0, START_DISTANCE, None
+        self.seen_down = {VK_UP: 0, VK_DOWN: 0}
+
+    def read(self, lines):
+        for line in lines:
+            m = CALL.match(line)
+            if m:
+                if m.group(1) == "InvalidateRect":
+                    self.ticks += 1
+                elif m.group(1) == "GetAsyncKeyState":
+                    self.asked = int(m.group(2), 16)
+                continue
+            m = RET.match(line)
+            if m and m.group(1) == "GetAsyncKeyState" and self.asked is not None:
+                down = int(m.group(2), 16) & 0x8000
+                if down and self.asked in self.seen_down:
+                    self.seen_down[self.asked] += 1
+                if down and self.asked == VK_DOWN and self.distance > NEAREST:
+                    self.distance -= 1
+                elif down and self.asked == VK_UP and self.distance < FARTHEST:
+                    self.distance += 1
+                self.asked = None
+        return self
+
+
 def motion(lines):
-    """Ticks delivered and the camera distance after the last paint, as each paint's key
-    polls move it: Down first, then Up, one unit each, never past 14 or 86."""
-    ticks, distance, asked = 0, START_DISTANCE, None
-    for line in lines:
-        m = CALL.match(line)
-        if m:
-            if m.group(1) == "InvalidateRect":
-                ticks += 1
-            elif m.group(1) == "GetAsyncKeyState":
-                asked = int(m.group(2), 16)
-            continue
-        m = RET.match(line)
-        if m and m.group(1) == "GetAsyncKeyState" and asked is not None:
-            down = int(m.group(2), 16) & 0x8000
-            if down and asked == VK_DOWN and distance > NEAREST:
-                distance -= 1
-            elif down and asked == VK_UP and distance < FARTHEST:
-                distance += 1
-            asked = None
-    return ticks, distance
+    """Ticks delivered and the camera distance after the last paint."""
+    m = Motion().read(lines)
+    return m.ticks, m.distance
 
 
 def complete_lines(data, end):
@@ -103,38 +119,52 @@ def frame_window(data, before, after):
     return max(ticks_before - FRAMES_IN_FLIGHT, 0), ticks_after, distance
 
 
+def byte_count(text):
+    """A trace's length in bytes: a whole number from 0."""
+    if not text.isdigit():
+        raise argparse.ArgumentTypeError(f"not a byte count: '{text}'")
+    return int(text)
+
+
+def parse_arguments(arguments):
+    parser = argparse.ArgumentParser(prog="motion_trace.py", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    # Not required to argparse, so that an unknown option is named before a missing command.
+    commands = parser.add_subparsers(dest="command", metavar="include|timer|frame")
+    commands.add_parser("include", help="prints RELAY_INCLUDE")
+    timer = commands.add_parser("timer", help="judges the frame timer and the paints' ValidateRect")
+    timer.add_argument("trace", metavar="TRACE")
+    frame = commands.add_parser("frame", help="the tick counts and distance of a screenshot's frame")
+    frame.add_argument("trace", metavar="TRACE")
+    frame.add_argument("before", metavar="BEFORE", type=byte_count)
+    frame.add_argument("after", metavar="AFTER", type=byte_count)
+    parsed = parser.parse_args(arguments)
+    if parsed.command is None:
+        parser.error("a command is needed: include, timer or frame")
+    return parsed
+
+
 def main(argv):
-    args = argv[1:]
-    if "-h" in args or "--help" in args:
-        print(__doc__.strip())
-        return 0
-    options = [a for a in args if a.startswith("-")]
-    if options:
-        print(f"motion_trace.py: unknown option '{options[0]}' (--help shows the usage)", file=sys.stderr)
-        return 2
-    if args == ["include"]:
+    args = parse_arguments(argv[1:])
+    if args.command == "include":
         print(RELAY_INCLUDE)
         return 0
     try:
-        if len(args) == 2 and args[0] == "timer":
-            with open(args[1], "rb") as f:
-                passed, text = check_timer(f.read().decode("latin-1").split("\n"))
-            print(text)
-            return 0 if passed else 1
-        if len(args) == 4 and args[0] == "frame" and args[2].isdigit() and args[3].isdigit():
-            with open(args[1], "rb") as f:
-                data = f.read()
-            low, high, distance = frame_window(data, int(args[2]), int(args[3]))
-            if high == 0:
-                print(f"{args[1]}: no tick in the trace (no WM_TIMER came, or the run was not traced)")
-                return 1
-            print(f"{low}:{high} {distance:g}")
-            return 0
+        with open(args.trace, "rb") as f:
+            data = f.read()
     except OSError as error:
         print(f"motion_trace.py: {error}", file=sys.stderr)
         return 2
-    print(__doc__, file=sys.stderr)
-    return 2
+    if args.command == "timer":
+        passed, text = check_timer(data.decode("latin-1").split("\n"))
+        print(text)
+        return 0 if passed else 1
+    low, high, distance = frame_window(data, args.before, args.after)
+    if high == 0:
+        print(f"{args.trace}: no tick in the trace (no WM_TIMER came, or the run was not traced)")
+        return 1
+    print(f"{low}:{high} {distance:g}")
+    return 0
 
 
 if __name__ == "__main__":

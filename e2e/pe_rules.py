@@ -7,6 +7,7 @@ Prints one row per rule with what each file has, then a line for every broken ru
 naming the rule and the file, then each file's imports; exits 1 if any rule is broken.
 """
 
+import argparse
 import os
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -298,16 +299,10 @@ def table(columns):
 
 
 def main(paths):
-    if "-h" in paths or "--help" in paths:
-        print(__doc__.strip())
-        return 0
-    options = [p for p in paths if p.startswith("-")]
-    if options:
-        print(f"pe_rules.py: unknown option '{options[0]}' (--help shows the usage)", file=sys.stderr)
-        return 2
-    if not paths:
-        print("usage: python3 e2e/pe_rules.py FILE.exe... (--help: more)", file=sys.stderr)
-        return 2
+    parser = argparse.ArgumentParser(prog="pe_rules.py", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("paths", metavar="FILE.exe", nargs="+")
+    paths = parser.parse_args(paths).paths
     columns, failures, details = [], [], []
     for path in paths:
         name = os.path.basename(path)

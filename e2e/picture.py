@@ -17,7 +17,9 @@ read_png reads back what write_png writes (and other 8-bit RGB or RGBA PNG files
 checks of pictures kept as PNG.
 """
 
+import argparse
 import os
+import re
 import struct
 import sys
 import zlib
@@ -356,37 +358,64 @@ def check_scene(picture, need_centre, need_clear_border):
     return problems, report
 
 
+def rectangle(text):
+    try:
+        return parse_rect(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a rectangle X,Y,W,H of whole numbers: '{text.strip()}'") from None
+
+
+# argparse before Python 3.13 takes a word that begins with a minus for an option, unless it
+# is one negative number; the rectangle of a window partly off the screen begins with one.
+# Four numbers with commas are never an option: such a word reaches argparse after a space,
+# which int() ignores.
+OFF_SCREEN_RECTANGLE = re.compile(r"-\d+,-?\d+,\d+,\d+")
+
+
+def parse_arguments(arguments):
+    parser = argparse.ArgumentParser(prog="picture.py", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    # Not required to argparse, so that an unknown option is named before a missing command.
+    commands = parser.add_subparsers(dest="command", metavar="save|scene|differ|blank|stop-icon")
+    save = commands.add_parser("save", help="the rectangle as a PNG file (a binary PPM when OUT ends in .ppm)")
+    save.add_argument("shot", metavar="SHOT.xwd")
+    save.add_argument("rect", metavar="RECT", type=rectangle)
+    save.add_argument("out", metavar="OUT.png")
+    scene = commands.add_parser("scene", help="the clear colour and the faces' colours only")
+    scene.add_argument("shot", metavar="SHOT.xwd")
+    scene.add_argument("rect", metavar="RECT", type=rectangle)
+    scene.add_argument("--centre", action="store_true", help="a face covers the centre")
+    scene.add_argument("--clear-border", action="store_true", help="the border is the clear colour")
+    differ = commands.add_parser("differ", help="the two pictures differ in the rectangle")
+    differ.add_argument("first", metavar="A.xwd")
+    differ.add_argument("second", metavar="B.xwd")
+    differ.add_argument("rect", metavar="RECT", type=rectangle)
+    for name, text in (("blank", "one colour only, white"), ("stop-icon", "the stop icon's red is there")):
+        command = commands.add_parser(name, help=text)
+        command.add_argument("shot", metavar="SHOT.xwd")
+        command.add_argument("rect", metavar="RECT", type=rectangle)
+    parsed = parser.parse_args([f" {a}" if OFF_SCREEN_RECTANGLE.fullmatch(a) else a for a in arguments])
+    if parsed.command is None:
+        parser.error("a command is needed: save, scene, differ, blank or stop-icon")
+    return parsed
+
+
 def main(argv):
-    if "-h" in argv[1:] or "--help" in argv[1:]:
-        print(__doc__.strip())
+    args = parse_arguments(argv[1:])
+    if args.command == "save":
+        write = write_ppm if args.out.endswith(".ppm") else write_png
+        write(read_xwd(args.shot).crop(*args.rect), args.out)
         return 0
-    # Only "--": a rectangle may begin with a minus (a window partly off the screen).
-    known = ("--centre", "--clear-border") if argv[1:2] == ["scene"] else ()
-    options = [a for a in argv[1:] if a.startswith("--") and a not in known]
-    if options:
-        print(f"picture.py: unknown option '{options[0]}' (--help shows the usage)", file=sys.stderr)
-        return 2
-    if len(argv) < 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    command, args = argv[1], argv[2:]
-    flags = {a for a in args if a.startswith("--")}
-    args = [a for a in args if not a.startswith("--")]
-    if command == "save" and len(args) == 3:
-        write = write_ppm if args[2].endswith(".ppm") else write_png
-        write(read_xwd(args[0]).crop(*parse_rect(args[1])), args[2])
-        return 0
-    if command == "scene" and len(args) == 2:
-        picture = read_xwd(args[0]).crop(*parse_rect(args[1]))
-        problems, report = check_scene(picture, "--centre" in flags, "--clear-border" in flags)
+    if args.command == "scene":
+        picture = read_xwd(args.shot).crop(*args.rect)
+        problems, report = check_scene(picture, args.centre, args.clear_border)
         print(report)
         for p in problems:
             print(f"  problem: {p}")
         return 1 if problems else 0
-    if command == "differ" and len(args) == 3:
-        rect = parse_rect(args[2])
-        a = read_xwd(args[0]).crop(*rect)
-        b = read_xwd(args[1]).crop(*rect)
+    if args.command == "differ":
+        a = read_xwd(args.first).crop(*args.rect)
+        b = read_xwd(args.second).crop(*args.rect)
         changed = 0
         for y in range(a.height):
             row_a, row_b = a.row(y), b.row(y)
@@ -397,8 +426,8 @@ def main(argv):
             print(f"  problem: only {changed} pixels changed between the two pictures")
             return 1
         return 0
-    if command == "blank" and len(args) == 2:
-        picture = read_xwd(args[0]).crop(*parse_rect(args[1]))
+    if args.command == "blank":
+        picture = read_xwd(args.shot).crop(*args.rect)
         counts = picture.colour_counts()
         colours = [tuple(c) for c, _ in counts.most_common(4)]
         print(f"colours={len(counts)} most={colours}")
@@ -406,15 +435,12 @@ def main(argv):
             print("  problem: the client area is not plain white (the class's background brush)")
             return 1
         return 0
-    if command == "stop-icon" and len(args) == 2:
-        red = stop_icon_pixels(read_xwd(args[0]).crop(*parse_rect(args[1])))
-        print(f"red={red}")
-        if red < MIN_STOP_ICON_PIXELS:
-            print(f"  problem: only {red} strong red pixels: no stop icon")
-            return 1
-        return 0
-    print(__doc__, file=sys.stderr)
-    return 2
+    red = stop_icon_pixels(read_xwd(args.shot).crop(*args.rect))
+    print(f"red={red}")
+    if red < MIN_STOP_ICON_PIXELS:
+        print(f"  problem: only {red} strong red pixels: no stop icon")
+        return 1
+    return 0
 
 
 if __name__ == "__main__":

@@ -10,8 +10,9 @@
 # keeps drawing, and Alt+F4 ends it with exit code 0 (Wine's exit code, passed on). Then
 # SIGINT, SIGTERM and Ctrl+C on a terminal: it ends with 130, 143 and 130, the program having had
 # WM_CLOSE (Wine's message trace) and ended with 0, the window gone, no Wine process of
-# the run prefix left. Run as root, the build, window and Alt+F4 once more as a throwaway
-# unprivileged user with a fresh HOME and a clone of its own (then removed).
+# the run prefix left. Run as root, the build, window and Alt+F4 once more without root: as
+# a user id that no account has (setpriv), with a fresh HOME and a clone of its own, so
+# that no account is made: /etc/passwd, group, shadow and gshadow are the same at the end.
 # The ways out at their edges: SIGTERM and SIGINT during the build (143 and 130 within
 # seconds, no build process left, the program never started); Ctrl+C with the output piped
 # through a reader that the same Ctrl+C ends, and Ctrl+C twice (130, the program closed by
@@ -29,6 +30,13 @@
 # signal between a child's start and the keeping of its PID, for a build step and for the
 # program; two runs started at once on a fresh build folder (the second waits for the
 # first one's build). Each ends with no Wine process of the run prefix and no window left.
+# The prefixes at their edges: a run prefix registry file with a second link, which Wine
+# rewrites in place after the program (the command waits for its wineserver, names it, ends
+# with 1, and the next run makes the prefix again); Ctrl+C on a terminal, and SIGTERM,
+# during the build (nothing of make's after the command's word); the cross-built tests run
+# in a full prefix that Wine would update (made again first, no shared file written);
+# XDG_CACHE_HOME changed after the first configure, the old cache gone (a shader compiles
+# in the new place, nothing is made in the old one).
 # Every case prints its exit code and how long the command took.
 # Logs and screenshots go to e2e/artifacts/run-command/.
 
@@ -51,7 +59,7 @@ PROGRAM=Quorlen
 CAPTION='Quorlen (skalowanie strzałkami góra i dół)'
 COMMAND=(bash scripts/run-program.sh Quorlen)
 WINDOW_TIMEOUT=600   # a fresh HOME: the build, a new Wine prefix and its linked copy come first
-EXIT_TIMEOUT=10      # the run prefix keeps Wine's managed windows: about 2 s to close
+EXIT_TIMEOUT=15      # managed windows take about 2 s to close, the prefix's wineserver 2 s more to end
 SIGNAL_TIMEOUT=30    # after the signal: WM_CLOSE, the program's end, the prefix's Wine processes'
 BUILD_SIGNAL_TIMEOUT=10  # after a signal during the build: the build's processes end at once
 REFUSE_TIMEOUT=30    # a refusal must come within seconds; this bounds a command that hangs
@@ -68,9 +76,11 @@ picture() { python3 "$HERE/picture.py" "$@"; }
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/cube-demos-run-command.XXXXXX") || exit 1
 CLONE=$WORK/clone
 FRESH_HOME=$WORK/home
-RUN_AS=()      # empty: this shell's user; else runuser -u NAME --
-TEST_USER=     # the throwaway user, while it exists
+RUN_AS=()      # empty: this shell's user; else setpriv to TEST_ID
+TEST_ID=       # the user id without root, while its processes may run
+TEST_NAME=     # its USER and LOGNAME, which no account has either
 USER_WORK=$WORK/user
+ACCOUNTS=(/etc/passwd /etc/group /etc/shadow /etc/gshadow)
 cleanup() {
     local prefix
     for prefix in "$FRESH_HOME"/.cache/cube-demos/wineprefix*/; do
@@ -94,39 +104,62 @@ as_new_user() {
     shift
     cd "$CLONE" || return 1
     exec "${RUN_AS[@]}" env -i PATH="$PATH" HOME="$FRESH_HOME" LANG="${LANG:-C.UTF-8}" \
-        ${JOBS:+JOBS="$JOBS"} ${display:+DISPLAY="$display"} "$@"
+        ${TEST_NAME:+USER="$TEST_NAME" LOGNAME="$TEST_NAME"} ${JOBS:+JOBS="$JOBS"} ${display:+DISPLAY="$display"} "$@"
 }
 
-# A user of its own, with a fresh HOME and a clone it owns, for the command as a user
-# without root meets it; RUN_AS, CLONE and FRESH_HOME switch to it.
+# A user without root, with a fresh HOME and a clone it owns, as the command meets it: an id
+# that no account and no group has (no useradd: nothing of /etc is written, and a killed
+# run leaves no account behind), owning nothing but USER_WORK, with no supplementary groups.
+# Wine needs a HOME and a user name: HOME is set, and USER, which Wine names the prefix's
+# profile folder after. Wine's server keeps its socket in a folder /tmp/wine-XXXXXX of the
+# id's; the id owns nothing in /tmp before, so what it owns there after is the test's to
+# remove. RUN_AS, CLONE and FRESH_HOME switch to it.
 make_test_user() {
-    local name=cube-demos-$$
+    local id
+    for id in $(seq 61000 61999); do
+        getent passwd "$id" >/dev/null || getent group "$id" >/dev/null ||
+            [ -n "$(find /tmp -mindepth 1 -maxdepth 1 -uid "$id" -print -quit)" ] || break
+    done
+    [ "$id" -lt 61999 ] || return 1
     mkdir -p "$USER_WORK/home" || return 1
-    useradd --home-dir "$USER_WORK/home" --no-create-home --user-group --shell /bin/bash "$name" || return 1
-    TEST_USER=$name
     git clone -q "$ROOT" "$USER_WORK/clone" || return 1
-    chown -R "$name:" "$USER_WORK" || return 1
+    chown -R "$id:$id" "$USER_WORK" || return 1
     chmod 711 "$WORK"  # mktemp's folder is root's alone: the user passes through to its own
-    RUN_AS=(runuser -u "$name" --)
+    TEST_ID=$id
+    TEST_NAME=cube-demos-$id
+    RUN_AS=(setpriv --reuid="$id" --regid="$id" --clear-groups)
     CLONE=$USER_WORK/clone
     FRESH_HOME=$USER_WORK/home
 }
 
 remove_test_user() {
     local prefix
-    [ -n "$TEST_USER" ] || return 0
-    # Wine refuses another user's prefix: its servers are ended as the user.
+    [ -n "$TEST_ID" ] || return 0
+    # Wine refuses another user's prefix: its servers are ended as the id.
     for prefix in "$USER_WORK"/home/.cache/cube-demos/wineprefix*/; do
-        [ -d "$prefix" ] && runuser -u "$TEST_USER" -- env WINEPREFIX="${prefix%/}" wineserver -k 2>/dev/null
+        [ -d "$prefix" ] && "${RUN_AS[@]}" env HOME="$USER_WORK/home" WINEPREFIX="${prefix%/}" wineserver -k 2>/dev/null
     done
     if [ -n "${PID:-}" ] && kill -0 "$PID" 2>/dev/null; then
         kill -KILL "$PID" 2>/dev/null
         wait "$PID" 2>/dev/null
     fi
     sleep 0.5
-    userdel "$TEST_USER" 2>/dev/null || userdel -f "$TEST_USER" ||
-        echo "NOTE cannot remove the user $TEST_USER: remove it with userdel -f $TEST_USER"
-    TEST_USER=
+    find /tmp -mindepth 1 -maxdepth 1 -uid "$TEST_ID" -name 'wine-*' -exec rm -rf -- {} +
+    TEST_ID=
+}
+
+# check_accounts BEFORE: the machine's accounts are as BEFORE (accounts_state) said: the
+# files' hashes, so that no line of them reaches a log.
+accounts_state() { sha256sum "${ACCOUNTS[@]}" 2>&1; }
+check_accounts() {
+    local now
+    now=$(accounts_state)
+    if [ "$now" = "$1" ]; then
+        pass "${ACCOUNTS[*]}: unchanged, byte for byte"
+    else
+        # The files by name only: their lines (shadow's hashes) stay out of the log.
+        fail "the machine's accounts changed since the start: $(diff <(echo "$1") <(echo "$now") | awk '/^>/ { print $3 }' | paste -sd' ')"
+    fi
 }
 
 # A display number nobody serves: no socket and no lock file.
@@ -671,6 +704,159 @@ check_stale_run_prefix() {
     fi
 }
 
+# ---- the prefixes at their edges ----
+
+# run_and_close LOG [ENV...]: the command, its window closed by Alt+F4 once it draws; sets
+# RC and TOOK (from the Alt+F4), RC "no window" when none opened.
+run_and_close() {
+    local log=$1
+    shift
+    as_new_user "$DISPLAY" env "$@" "${COMMAND[@]}" >"$log" 2>&1 &
+    PID=$!
+    if ! WINDOW=$(wait_for_program_window); then
+        SIGNALLED=$(now)
+        wait_for_end "$SIGNAL_TIMEOUT"
+        RC="no window"
+        return
+    fi
+    sleep 1
+    xdotool windowfocus "$WINDOW"
+    sleep 0.1
+    SIGNALLED=$(now)
+    xdotool key alt+F4
+    wait_for_end "$EXIT_TIMEOUT"
+}
+
+# check_shared_file_written: the run prefix's user.reg gains a second link (dated before
+# the prefix's ready marker, so that the prefix is used as it is): the wineserver rewrites
+# it in place about a second after the program ends. The command waits for that, names the
+# file and ends with 1; the next run makes the prefix again first and ends with 0 quietly.
+check_shared_file_written() {
+    local prefix=$FRESH_HOME/.cache/cube-demos/wineprefix-run link=$WORK/user.reg-second-link
+    local log=$SHOTS/shared-file.log next_log=$SHOTS/shared-file-next.log problems=()
+    ln -f "$prefix/user.reg" "$link"
+    touch -d "@$(($(stat -c %Y "$prefix/.cube-demos-ready") - 1))" "$prefix/user.reg"
+    run_and_close "$log"
+    [ "$RC" = 1 ] || problems+=("exit code $RC, not 1")
+    grep -qF "files that $prefix shares" "$log" && grep -q "shares.*(user\.reg" "$log" ||
+        problems+=("no word of user.reg written in place")
+    WINEPREFIX=$prefix wineserver -w 2>/dev/null
+    [ "$(stat -c %Y "$link")" -ge "$(stat -c %Y "$prefix/.cube-demos-ready")" ] ||
+        problems+=("Wine never wrote user.reg: the case shows nothing")
+    run_and_close "$next_log"
+    [ "$RC" = 0 ] || problems+=("the next run's exit code $RC, not 0")
+    grep -q "wineprefix-run: .*making it again" "$next_log" || problems+=("the next run did not make the prefix again")
+    ! grep -qF "files that $prefix shares" "$next_log" || problems+=("the next run found shared files written too")
+    rm -f "$link"
+    if [ ${#problems[@]} -eq 0 ]; then
+        pass "a registry file with a second link: $(grep -F 'files that' "$log" | cut -c1-140)...; the next run made the prefix again and ended with 0"
+    else
+        fail "a registry file with a second link: $(printf '%s; ' "${problems[@]}" | sed 's/; $//') (logs $log, $next_log)"
+        remove_leftovers "$prefix"
+    fi
+}
+
+# check_build_ended_quietly Ctrl+C|TERM EXIT_CODE: Ctrl+C on a terminal, or SIGTERM to the
+# command, while the program is built afresh: after the command's own "stopping the
+# preparation", only its own lines reach the output, none of make's ("Terminated", "wait:
+# No child processes"). A progress line the build wrote just before may still come.
+check_build_ended_quietly() {
+    local how=$1 expected=$2 log=$SHOTS/build-quiet-$1.log deadline problems=() noise left
+    rm -rf "$CLONE/build"
+    if [ "$how" = Ctrl+C ]; then
+        start_on_terminal "$log"
+    else
+        as_new_user "$DISPLAY" "${COMMAND[@]}" >"$log" 2>&1 &
+        PID=$!
+    fi
+    deadline=$(deadline_in "$WINDOW_TIMEOUT")
+    until grep -q '^Building' "$log" || ! kill -0 "$PID" 2>/dev/null || ! before "$deadline"; do
+        sleep 0.1
+    done
+    sleep 2  # the compilers at work
+    if ! kill -0 "$PID" 2>/dev/null || grep -q '^Starting' "$log"; then
+        fail "$how during the build: the build was over before it could come (log $log)"
+        [ "$how" != Ctrl+C ] || stop_terminal
+        wait "$PID"
+        return
+    fi
+    SIGNALLED=$(now)
+    if [ "$how" = Ctrl+C ]; then
+        printf '\003' >&7
+    else
+        kill -TERM "$PID"
+    fi
+    wait_for_end "$BUILD_SIGNAL_TIMEOUT"
+    [ "$how" != Ctrl+C ] || stop_terminal
+    sleep 1  # a killed compiler's parent may take a moment to go too
+    # A terminal echoes the Ctrl+C as ^C, before the command's word.
+    noise=$(tr -d '\r' <"$log" | sed -n '/stopping the preparation/,$p' | sed 's/^\^C//' | grep -v '^run-program\.sh: ' |
+        grep -vE '^\[ *[0-9]+%\] ' | grep . | head -n 3 | paste -sd'|')
+    grep -q 'stopping the preparation' "$log" || problems+=("no word of the command's stopping the build")
+    [ -z "$noise" ] || problems+=("not the command's own: $noise")
+    left=$(clone_processes)
+    [ -z "$left" ] || problems+=("build processes left: $(echo "$left" | head -n 3 | tr '\n' ';')")
+    while read -r pid _; do kill -KILL "$pid" 2>/dev/null; done <<<"$left"
+    judge "$how during the build, only the command's own lines after it" "$expected" "$log" "${problems[@]}"
+    rm -rf "$CLONE/build"
+}
+
+# check_tests_in_a_stale_full_prefix: the full prefix's .update-timestamp reads another time,
+# as after a Wine upgrade, and the cross-built tests run with their build up to date
+# (`ctest --preset win32-tests`): the prefix is made again first, so that no file it shares
+# with the run prefix is written in place.
+check_tests_in_a_stale_full_prefix() {
+    local full=$FRESH_HOME/.cache/cube-demos/wineprefix run=$FRESH_HOME/.cache/cube-demos/wineprefix-run
+    local log=$SHOTS/stale-full-prefix-tests.log mark=$WORK/before-tests problems=() shared written rc
+    if ! (as_new_user "" bash -c 'cmake --preset win32-tests && cmake --build --preset win32-tests --target common_tests') \
+        >"$log" 2>&1; then
+        fail "the tests in a full prefix Wine would update: common_tests did not build (log $log)"
+        return
+    fi
+    shared=$(find "$run" -type f -links +1 | wc -l)
+    [ "$shared" -gt 0 ] || problems+=("the run prefix shares no file with the full prefix: the case shows nothing")
+    echo 1600000000 >"$full/.update-timestamp"
+    : >"$mark"
+    (as_new_user "" ctest --preset win32-tests -R '^common_tests$' --output-on-failure) >>"$log" 2>&1
+    rc=$?
+    [ "$rc" = 0 ] || problems+=("ctest ended with $rc")
+    written=$(find "$run" -type f -links +1 -newer "$mark" -printf '%P\n')
+    [ -z "$written" ] ||
+        problems+=("$(wc -l <<<"$written") of the $shared files it shares with the run prefix written in place ($(head -n 3 <<<"$written" | paste -sd' '))")
+    if [ ${#problems[@]} -eq 0 ]; then
+        pass "the tests in a full prefix Wine would update: made again first; none of the $shared files it shared with the run prefix written"
+    else
+        fail "the tests in a full prefix Wine would update: $(printf '%s; ' "${problems[@]}" | sed 's/; $//') (log $log)"
+    fi
+    WINEPREFIX=$full wineserver -w 2>/dev/null
+}
+
+# check_cache_place_followed: the build folder was configured with the cache in HOME; then
+# XDG_CACHE_HOME names another place and the old one is gone. A shader edited: the build
+# compiles it in a prefix in the new place, and makes nothing in the old one.
+check_cache_place_followed() {
+    local old=$FRESH_HOME/.cache/cube-demos aside=$WORK/cache-aside new=$WORK/xdg-cache
+    local log=$SHOTS/cache-place.log problems=() prefix
+    for prefix in "$old"/wineprefix*/; do
+        [ -d "$prefix" ] && WINEPREFIX=${prefix%/} wineserver -w 2>/dev/null
+    done
+    mv "$old" "$aside"
+    touch "$CLONE/shaders/pixel_shader.hlsl"
+    (as_new_user "" env XDG_CACHE_HOME="$new" cmake --build build/win32 --target "$PROGRAM") >"$log" 2>&1 ||
+        problems+=("the build failed")
+    grep -q 'Compiling ps_4_0' "$log" || problems+=("the shader was not compiled again: the case shows nothing")
+    [ ! -e "$old" ] || problems+=("made in the old place: $(find "$old" -maxdepth 1 | tail -n +2 | paste -sd' ')")
+    [ -f "$new/cube-demos/wineprefix/.cube-demos-ready" ] || problems+=("no ready prefix in the new place, $new/cube-demos")
+    WINEPREFIX=$new/cube-demos/wineprefix wineserver -w 2>/dev/null
+    rm -rf "$new" "$old"
+    mv "$aside" "$old"
+    if [ ${#problems[@]} -eq 0 ]; then
+        pass "XDG_CACHE_HOME changed after the first configure, the old cache gone: the shader compiled in a prefix in the new place, nothing made in the old one"
+    else
+        fail "XDG_CACHE_HOME changed after the first configure: $(printf '%s; ' "${problems[@]}" | sed 's/; $//') (log $log)"
+    fi
+}
+
 # ---- the ways out that left Wine running ----
 
 # start_on_terminal LOG [ENV...]: the command on a terminal of its own (script), as a user
@@ -889,8 +1075,9 @@ check_two_builds() {
 }
 
 main() {
-    local started display
+    local started display accounts
     started=$(now)
+    accounts=$(accounts_state)
     rm -rf "$SHOTS"
     mkdir -p "$SHOTS" "$FRESH_HOME"
     if ! git clone -q "$ROOT" "$CLONE"; then
@@ -910,7 +1097,10 @@ main() {
     if start_display; then
         check_signal_in_build TERM 143
         check_signal_in_build INT 130
-        check_signal_in_gap "a build step" '  setsid "$@" &'
+        check_build_ended_quietly Ctrl+C 130
+        check_build_ended_quietly TERM 143
+        # shellcheck disable=SC2016  # the line as the script has it
+        check_signal_in_gap "a build step" '  setsid env --ignore-signal=PIPE "$@" 1>&"$out" 2>&"$err" &'
         check_two_builds
         check_run "$(id -un)"
         check_signal INT 130
@@ -926,20 +1116,24 @@ main() {
         check_stale_run_prefix
         check_crash_then_ctrl_c
         check_killed_wineserver
+        check_shared_file_written
+        check_tests_in_a_stale_full_prefix
+        check_cache_place_followed
         check_user_prefixes "after every case (the others without WINEPREFIX)"
         check_home_outside_cache
         if [ "$(id -u)" != 0 ]; then
-            echo "NOTE not root: the run as a user without root is left out (root makes a throwaway user for it)"
+            echo "NOTE not root: the run as a user without root is left out (root switches to an id without an account for it)"
         elif make_test_user; then
-            echo "as the user $TEST_USER: HOME=$FRESH_HOME, clone $CLONE"
-            check_run "$TEST_USER"
+            echo "as user id $TEST_ID (no account; USER=$TEST_NAME): HOME=$FRESH_HOME, clone $CLONE"
+            check_run "id-$TEST_ID"
             remove_test_user
         else
-            fail "cannot make a throwaway user with its own HOME and clone"
+            fail "cannot set up a user id without an account, with its own HOME and clone"
         fi
     else
         fail "cannot start Xvfb"
     fi
+    check_accounts "$accounts"
     echo "run command: $PASSED passed, $FAILED failed, in $(since "$started") s; artifacts in $SHOTS"
     [ "$FAILED" -eq 0 ] && [ "$PASSED" -gt 0 ]
 }

@@ -8,7 +8,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import picture  # noqa: E402
+import picture
 
 GREY_TOP = (204, 204, 204)
 GREEN = (85, 212, 85)         # the back face's gradient at t = 2/3

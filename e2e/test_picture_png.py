@@ -8,7 +8,7 @@ import unittest
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import picture  # noqa: E402
+import picture
 
 WIDTH, HEIGHT = 5, 3
 RGB = bytes((x * 50 + y * 7 + c * 90) % 256 for y in range(HEIGHT) for x in range(WIDTH) for c in range(3))

@@ -17,6 +17,7 @@ Standard library only.
       destroyed and a device was made at all, 1 when not, 2 on a usage error.
 """
 
+import argparse
 import re
 import sys
 
@@ -77,18 +78,12 @@ def check(lines):
 
 
 def main(argv):
-    if "-h" in argv[1:] or "--help" in argv[1:]:
-        print(__doc__.strip())
-        return 0
-    options = [a for a in argv[1:] if a.startswith("-")]
-    if options:
-        print(f"vulkan_teardown.py: unknown option '{options[0]}' (--help shows the usage)", file=sys.stderr)
-        return 2
-    if len(argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
+    parser = argparse.ArgumentParser(prog="vulkan_teardown.py", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("trace", metavar="TRACE")
+    args = parser.parse_args(argv[1:])
     try:
-        with open(argv[1], errors="replace") as f:
+        with open(args.trace, errors="replace") as f:
             lines = f.readlines()
     except OSError as error:
         print(f"vulkan_teardown.py: {error}", file=sys.stderr)

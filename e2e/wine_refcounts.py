@@ -11,6 +11,7 @@ Standard library only.
       Prints what it found; exit code 0 when all holds, 1 when not, 2 on a usage error.
 """
 
+import argparse
 import re
 import sys
 
@@ -64,23 +65,19 @@ def check(lines, windowed_first):
 
 
 def main(argv):
-    if "-h" in argv[1:] or "--help" in argv[1:]:
-        print(__doc__.strip())
-        return 0
-    options = [a for a in argv[1:] if a.startswith("-") and a != "--windowed-first"]
-    if options:
-        print(f"wine_refcounts.py: unknown option '{options[0]}' (--help shows the usage)", file=sys.stderr)
-        return 2
-    if len(argv) not in (2, 3) or (len(argv) == 3 and argv[2] != "--windowed-first"):
-        print(__doc__, file=sys.stderr)
-        return 2
+    parser = argparse.ArgumentParser(prog="wine_refcounts.py", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("trace", metavar="TRACE")
+    parser.add_argument("--windowed-first", action="store_true",
+                        help="the swap chain must be switched back to a window before its last release")
+    args = parser.parse_args(argv[1:])
     try:
-        with open(argv[1], errors="replace") as f:
+        with open(args.trace, errors="replace") as f:
             lines = f.readlines()
     except OSError as error:
         print(f"wine_refcounts.py: {error}", file=sys.stderr)
         return 2
-    passed, text = check(lines, len(argv) == 3)
+    passed, text = check(lines, args.windowed_first)
     print(text)
     return 0 if passed else 1
 

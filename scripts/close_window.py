@@ -11,6 +11,7 @@ cannot take (no id, an id that is not a number, an option); 1 when the display c
 opened. X errors on a window that has gone in the meantime are ignored.
 """
 
+import argparse
 import ctypes
 import ctypes.util
 import sys
@@ -64,22 +65,22 @@ def delete_window_message(window, protocols, delete_window):
     return event
 
 
-def main(arguments):
-    if "-h" in arguments or "--help" in arguments:
-        print(__doc__.strip())
-        return 0
-    options = [a for a in arguments if a.startswith("-")]
-    if options:
-        print(f"close_window.py: unknown option '{options[0]}' (--help shows the usage)", file=sys.stderr)
-        return 2
-    if not arguments:
-        print("usage: python3 scripts/close_window.py WINDOW_ID... (--help: more)", file=sys.stderr)
-        return 2
+def window_id(text):
+    """An X window id as xdotool prints it (decimal) or X tools do (0x...): an XID is 32 bits."""
     try:
-        windows = [int(argument, 0) for argument in arguments]
-    except ValueError as error:
-        print(f"close_window.py: not a window id: {error}", file=sys.stderr)
-        return 2
+        window = int(text, 0)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a window id: '{text}'") from None
+    if not 0 < window <= 0xFFFFFFFF:
+        raise argparse.ArgumentTypeError(f"not a window id (1 to 0xffffffff): '{text}'")
+    return window
+
+
+def main(arguments):
+    parser = argparse.ArgumentParser(prog="close_window.py", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("windows", metavar="WINDOW_ID", nargs="+", type=window_id)
+    windows = parser.parse_args(arguments).windows
     xlib = load_xlib()
     display = xlib.XOpenDisplay(None)
     if not display:

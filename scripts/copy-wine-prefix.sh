@@ -84,14 +84,31 @@ copy_entries() {
 
 # make-wine-prefix.sh makes FROM under an exclusive lock beside it: the copy waits for it.
 exec 8>>"$from.lock"
-flock -s 8
+take_prefix_lock copy-wine-prefix.sh 8 -s "$from.lock" "$from"
+# A copy that fails is removed, and a lack of space named: what TO takes on disk, in MB,
+# is its own registry files and folders (3 with Wine 8.0), or, as a full copy, FROM's size.
+need=3
+copied=
+remove_unfinished_copy() {
+  local status=$?
+  [ "$status" -ne 0 ] && [ -z "$copied" ] || return 0
+  if carries_marker "$to"; then
+    remove_owned_folder "$to"
+    echo "copy-wine-prefix.sh: removed the unfinished $to" >&2
+  fi
+  say_if_out_of_space copy-wine-prefix.sh "$to" "$need"
+  exit "$status"
+}
+trap remove_unfinished_copy EXIT
 remove_owned_folder "$to"
 make_owned_folder "$to"
 if ! copy_entries -al 2>/dev/null; then
   echo "copy-wine-prefix.sh: cannot hard-link $from into $to (another file system?): a full copy instead" >&2
+  need=$(du -sm "$from" | cut -f1)
   remove_owned_folder "$to"
   make_owned_folder "$to"
   copy_entries -a
+  copied=yes
   exit 0
 fi
 for name in "${own_files[@]}"; do
@@ -102,3 +119,4 @@ for name in "${own_files[@]}"; do
 done
 rm -f "$to/.update-timestamp"
 echo disable >"$to/.update-timestamp"
+copied=yes

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12 (run as root).
-# Does nothing when everything is already there.
+# Does nothing but say so when everything is already there.
 #   bash scripts/install-deps.sh            (as root: installs what is missing, and fetches DXVK)
 #   bash scripts/install-deps.sh --run      (only what building and running a program needs)
 #   bash scripts/install-deps.sh --check    (anyone: names what is missing, exits 1 if anything is;
@@ -21,11 +21,11 @@ run_packages=(
   mesa-vulkan-drivers:i386
   x11-utils xdotool
 )
-# The tests, the checks and the benchmarks: the native build and its libraries, the second
-# compiler, the formatter, the analysers (clang-tidy, shellcheck, pyflakes), the virtual
-# displays and the screenshots, pefile.
+# The tests, the checks and the benchmarks: the native build and its libraries (CLI11 reads
+# the tools' command lines), the second compiler, the formatter, the analysers
+# (clang-tidy, shellcheck, pyflakes), the virtual displays and the screenshots, pefile.
 test_packages=(
-  g++ libgtest-dev libgmock-dev libbenchmark-dev libglm-dev valgrind
+  g++ libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libcli11-dev valgrind
   clang lld clang-format clang-tidy shellcheck pyflakes3
   xvfb xauth imagemagick icoutils x11-apps
   python3-pefile python3-matplotlib
@@ -48,6 +48,8 @@ done
 
 packages=("${run_packages[@]}")
 [ -n "$only_run" ] || packages+=("${test_packages[@]}")
+needs="building, running and testing"
+[ -z "$only_run" ] || needs="building and running the programs"
 
 missing=()
 for package in "${packages[@]}"; do
@@ -62,13 +64,19 @@ has_locale() { locale -a 2>/dev/null | grep -qi '^cs_CZ\.utf8$'; }
 
 if [ -n "$check" ] || [ "$(id -u)" != 0 ]; then
   has_locale || missing+=("the cs_CZ.UTF-8 locale")
-  [ ${#missing[@]} -gt 0 ] || exit 0
+  if [ ${#missing[@]} -eq 0 ]; then
+    echo "install-deps.sh: everything $needs need is installed"
+    exit 0
+  fi
   echo "Not installed: ${missing[*]}." >&2
   echo "Root must run this once (sudo may not be there; \`su -\` then): bash $(realpath "${BASH_SOURCE[0]}")${only_run:+ --run}" >&2
   echo "then run your command again." >&2
   exit 1
 fi
 
+if [ ${#missing[@]} -eq 0 ] && has_locale; then
+  echo "install-deps.sh: everything $needs need is installed"
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   # 32-bit Wine needs the i386 architecture.
   dpkg --add-architecture i386

@@ -101,17 +101,19 @@ stale_reason() {
   # Wine writes it as a line ending in CR LF.
   stamp=$(tr -d '\r' <"$prefix/.update-timestamp" 2>/dev/null || true)
   if [ -n "$linked" ]; then
-    [ "$stamp" = disable ] || echo "Wine would update it in place (its .update-timestamp reads '$stamp', not 'disable')"
-    return 0
-  fi
-  if [ -n "$wine_inf" ] && [ "$stamp" != "$(stat -c %Y "$wine_inf")" ]; then
+    if [ "$stamp" != disable ]; then
+      echo "Wine would update it in place (its .update-timestamp reads '$stamp', not 'disable')"
+      return 0
+    fi
+  elif [ -n "$wine_inf" ] && [ "$stamp" != "$(stat -c %Y "$wine_inf")" ]; then
     echo "Wine would update it (its .update-timestamp reads '$stamp', $wine_inf's time is $(stat -c %Y "$wine_inf"))"
     return 0
   fi
-  # A file its copies share (more than one link) written after the marker: by Wine updating
-  # a copy in place, for instance.
+  # A file it shares (more than one link) written after the marker: in a full prefix, by
+  # Wine updating a copy in place, for instance; in a copy, by Wine writing into one of the
+  # full prefix's files, or into a registry file that has gained a second link.
   written=$(find "$prefix" -type f -links +1 -newer "$since" -printf . | wc -c)
-  [ "$written" -eq 0 ] || echo "$written of the files its copies share were written after it was made"
+  [ "$written" -eq 0 ] || echo "$written of the files it shares in hard links were written after it was made"
 }
 
 # A prefix of the former kind, a full one, is made again as a linked copy.
@@ -127,7 +129,7 @@ fi
 
 mkdir -p "$(dirname "$prefix")"
 exec 9>>"$prefix.lock"
-flock 9
+take_prefix_lock make-wine-prefix.sh 9 -x "$prefix.lock" "$prefix"
 # A prefix made before the owner marker gets one: its copies name it.
 mark_owned() {
   [ -f "$prefix/$PREFIX_OWNER_MARKER" ] ||
@@ -146,6 +148,27 @@ elif [ "$kind" = unmanaged ] && [ -f "$e2e_marker" ] && [ "$(cat "$e2e_marker")"
 fi
 # Checked again under the lock: only a prefix these scripts made is deleted.
 refuse_foreign_folder make-wine-prefix.sh "$prefix"
+
+# What a prefix takes on disk, in MB: a full one 589 (du, Wine 8.0), a linked copy its own
+# registry files and folders, 3.
+need=590
+[ -z "$linked" ] || need=3
+# A step that fails leaves nothing half made: Wine's processes in the prefix are ended
+# (they would go on writing), the prefix is removed, and a lack of space is named.
+made=
+remove_unfinished_prefix() {
+  local status=$?
+  [ "$status" -ne 0 ] && [ -z "$made" ] || return 0
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+  if carries_marker "$prefix"; then
+    remove_owned_folder "$prefix"
+    echo "make-wine-prefix.sh: removed the unfinished $prefix" >&2
+  fi
+  say_if_out_of_space make-wine-prefix.sh "$prefix" "$need"
+  exit "$status"
+}
+trap remove_unfinished_prefix EXIT
 
 # No Mono or Gecko to install, and no menu entries or file types written into ~/.config and
 # ~/.local by Wine's menu builder, which wineboot would start.
@@ -195,3 +218,4 @@ fi
 wineserver -w
 echo "$ready" >"$marker"
 [ "$kind" != unmanaged ] || echo "$version" >"$e2e_marker"
+made=yes

@@ -7,6 +7,12 @@
 #   refuse_foreign_folder NAME DIR   exits 2 with a message when DIR exists but is not theirs
 #   make_owned_folder DIR            makes DIR (absent) with the owner marker in it
 #   remove_owned_folder DIR          deletes DIR (checked to be theirs before)
+#   take_prefix_lock NAME FD OPTION LOCK DIR
+#                                    flock OPTION (-x or -s) on FD, open on LOCK, which guards
+#                                    DIR; when another process holds it, first says which
+#   say_if_out_of_space NAME DIR NEED_MB
+#                                    after a failed step: says that space ran out when the
+#                                    file system that is to hold DIR has less than NEED_MB free
 # Both act in one rename, so that a script that looks at DIR meanwhile (another build's,
 # before it takes the lock) never finds it half made or half deleted, without its marker.
 # Run rather than sourced, it does nothing but say so.
@@ -54,4 +60,44 @@ remove_owned_folder() {
   aside=$(mktemp -d "$1.removed.XXXXXX")
   mv -T "$1" "$aside/prefix"
   rm -rf "$aside"
+}
+
+# lock_holders FD LOCK: the other processes that have LOCK open (this shell has it as FD),
+# as "process PID (command line)" words: the one holding the lock among them, with its
+# children, which inherit it (wineboot, wineserver). /proc/locks would name the flock
+# command that took the lock, which has ended since.
+lock_holders() {
+  local fd=$1 lock pids pid self=$BASHPID names=()
+  lock=$(readlink -f "$2")
+  # shellcheck disable=SC2016  # find's pattern, not an expansion
+  pids=$(exec {fd}>&-; find /proc/[0-9]*/fd -lname "$lock" -printf '%h\n' 2>/dev/null | cut -d/ -f3 | sort -un)
+  for pid in $pids; do
+    # This shell, and the subshell this may run in, hold it too.
+    if [ "$pid" = $$ ] || [ "$pid" = "$self" ]; then continue; fi
+    names+=("process $pid ($({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null | cut -c1-80 | sed 's/ *$//'))")
+  done
+  # The first three (no pipe that closes early: under pipefail its writer's SIGPIPE is a failure).
+  [ ${#names[@]} -le 3 ] || names=("${names[@]:0:3}" "...")
+  local joined
+  printf -v joined '%s, ' "${names[@]}"
+  echo "${joined%, }"
+}
+
+take_prefix_lock() {
+  local name=$1 fd=$2 option=$3 lock=$4 dir=$5 holders
+  flock -n "$option" "$fd" && return 0
+  holders=$(lock_holders "$fd" "$lock") || holders=
+  echo "$name: waiting for the lock $lock, which another command holds while it makes or copies" \
+    "the Wine prefix $dir${holders:+ (open in $holders)}; if that command hangs, ending it lets this one go on..." >&2
+  flock "$option" "$fd"
+}
+
+say_if_out_of_space() {
+  local name=$1 dir=$2 need=$3 existing free
+  existing=$(dirname "$dir")
+  until [ -d "$existing" ]; do existing=$(dirname "$existing"); done
+  free=$(df -Pm "$existing" 2>/dev/null | awk 'NR == 2 { print $4 }')
+  [ -n "$free" ] && [ "$free" -lt "$need" ] || return 0
+  echo "$name: space ran out: $dir needs about $need MB, and its file system ($(df -P "$existing" | awk 'NR == 2 { print $6 }'))" \
+    "has $free MB free; free some space, or point XDG_CACHE_HOME at a larger disk, and run this again" >&2
 }

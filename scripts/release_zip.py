@@ -12,6 +12,7 @@ list: one line per file: its mode, date, size and name.
 ours: exit code 0 if ZIP is a zip that write made (its comment), 1 if not.
 """
 
+import argparse
 import os
 import stat
 import sys
@@ -55,40 +56,42 @@ def ours(path):
         return False
 
 
-def refuse(message):
-    print(f"release_zip.py: {message} (--help shows the usage)", file=sys.stderr)
-    return 2
+# A zip's dates (MS-DOS time) end with 2107; those before 1980 are written as EARLIEST.
+LAST_SECOND = 4354819199  # 2107-12-31 23:59:59 UTC
+
+
+def seconds_since_1970(text):
+    if not text.isdigit() or int(text) > LAST_SECOND:
+        raise argparse.ArgumentTypeError(f"not whole seconds from 0 to {LAST_SECOND} (the end of 2107): '{text}'")
+    return int(text)
 
 
 def main(arguments):
-    if "-h" in arguments or "--help" in arguments:
-        print(__doc__.strip())
-        return 0
-    command, rest = (arguments[0], arguments[1:]) if arguments else ("", [])
-    seconds = None
-    if command == "write" and rest[:1] == ["--time"] and len(rest) >= 2:
-        try:
-            seconds = int(rest[1])
-        except ValueError:
-            return refuse(f"--time takes whole seconds, not '{rest[1]}'")
-        rest = rest[2:]
-    unknown = [a for a in rest if a.startswith("-")] or [a for a in arguments[:1] if a.startswith("-")]
-    if unknown:
-        return refuse(f"unknown option '{unknown[0]}'")
-    if command == "write" and seconds is not None and len(rest) >= 2:
-        missing = [name for name in rest[1:] if not os.path.isfile(name)]
+    parser = argparse.ArgumentParser(prog="release_zip.py", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    # Not required to argparse, so that an unknown option is named before a missing command.
+    commands = parser.add_subparsers(dest="command", metavar="write|list|ours")
+    write_command = commands.add_parser("write", help="writes ZIP from the FILEs")
+    write_command.add_argument("--time", type=seconds_since_1970, required=True, metavar="SECONDS")
+    write_command.add_argument("zip", metavar="ZIP")
+    write_command.add_argument("files", metavar="FILE", nargs="+")
+    for name, text in (("list", "one line per file of ZIP"), ("ours", "exit code 0 if write made ZIP")):
+        commands.add_parser(name, help=text).add_argument("zip", metavar="ZIP")
+    args = parser.parse_args(arguments)
+    if args.command is None:
+        parser.error("a command is needed: write, list or ours")
+    if args.command == "write":
+        missing = [name for name in args.files if not os.path.isfile(name)]
         if missing:
             print(f"release_zip.py: no file {', '.join(missing)}", file=sys.stderr)
             return 1
-        write(rest[0], rest[1:], seconds)
+        write(args.zip, args.files, args.time)
         return 0
-    if command == "list" and len(rest) == 1:
-        for row in listing(rest[0]):
+    if args.command == "list":
+        for row in listing(args.zip):
             print("%s %s %8d %s" % row)
         return 0
-    if command == "ours" and len(rest) == 1:
-        return 0 if ours(rest[0]) else 1
-    return refuse("write --time SECONDS ZIP FILE..., list ZIP or ours ZIP")
+    return 0 if ours(args.zip) else 1
 
 
 if __name__ == "__main__":

@@ -79,6 +79,7 @@ DISPLAY_TIMEOUT=5   # seconds for the display to answer; one that works answers 
 # What runs now, for the signal handler: a step of the preparation (in a session of its
 # own) or the program (Wine, in a process group of its own).
 step_pid=
+step_relays=
 pid=
 # Set from the start of a child until its PID is kept: a signal then is only noted, and
 # handled once the PID is known (between `... &` and `pid=$!` the handler would find none).
@@ -116,12 +117,22 @@ still_running() { jobs -rp | grep -qx "$1"; }
 
 # run_step COMMAND...: a step of the preparation in a session (and process group) of its
 # own, waited for in the background: bash runs a trap only once a foreground command has
-# ended, and the handler ends the whole step, the compilers with it.
+# ended, and the handler ends the whole step, the compilers with it. Its output reaches
+# this command's through two relays (cat), which the handler ends first: what the step's
+# processes say while they are being ended (make's "Terminated", "wait: No child
+# processes", "Deleting file") goes nowhere. They ignore SIGPIPE, so that writing to a
+# relay that is gone fails instead of ending them before make has deleted a half-made
+# target. A relay ends by itself once nothing writes to it any more.
 run_step() {
-  local status=0
+  local status=0 out err
   starting=yes
-  setsid "$@" &
+  exec {out}> >(exec cat)
+  step_relays=$!
+  exec {err}> >(exec cat >&2)
+  step_relays+=" $!"
+  setsid env --ignore-signal=PIPE "$@" 1>&"$out" 2>&"$err" &
   step_pid=$!
+  exec {out}>&- {err}>&-
   starting=
   [ -z "$pending_signal" ] || on_signal "$pending_signal"
   wait "$step_pid" || status=$?
@@ -131,6 +142,8 @@ run_step() {
 
 end_step() {
   say "stopping the preparation (the build, or the Wine prefix being made)..."
+  # shellcheck disable=SC2086  # the PIDs are words
+  kill -KILL $step_relays 2>/dev/null
   # The process too: a step just started may not have made its session (the group) yet.
   kill -TERM -- "-$step_pid" 2>/dev/null
   kill -TERM "$step_pid" 2>/dev/null
@@ -150,13 +163,13 @@ program_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null || tru
 # sent again every 2 s while the program runs, so that a window that was not there yet
 # gets it too.
 close_program() {
-  local deadline
+  local deadline windows
   say "closing $program's window (WM_CLOSE)..."
   deadline=$((SECONDS + CLOSE_TIMEOUT))
   CHILD_STATUS=
   while [ "$SECONDS" -lt "$deadline" ]; do
-    # shellcheck disable=SC2046  # the ids are words
-    python3 scripts/close_window.py $(program_windows) >/dev/null 2>&1
+    mapfile -t windows < <(program_windows)
+    [ ${#windows[@]} -eq 0 ] || python3 scripts/close_window.py "${windows[@]}" >/dev/null 2>&1
     wait_for_child "$pid" 2 && break
     # Without its wineserver (one that was killed) no message reaches the program.
     if still_running "$pid" && ! grep -q ' wineserver' <<<"$(wine_processes)"; then
@@ -198,7 +211,7 @@ wine_processes() {
 # there then, left without their wineserver (one that was killed), or held by winedbg (its
 # box after a crash, which nobody answers), are ended: the prefix is this command's own.
 end_prefix() {
-  local wait_seconds=$1 deadline polls=0 left
+  local wait_seconds=$1 deadline polls=0 left pids
   ! other_program_in_prefix || return 0
   deadline=$((SECONDS + wait_seconds))
   while left=$(wine_processes) && [ -n "$left" ]; do
@@ -226,8 +239,8 @@ end_prefix() {
       sleep 0.1
     done
   fi
-  # shellcheck disable=SC2046  # the PIDs are words
-  kill -KILL $(cut -d' ' -f1 <<<"$left") 2>/dev/null || true
+  mapfile -t pids < <(cut -d' ' -f1 <<<"$left")
+  kill -KILL "${pids[@]}" 2>/dev/null || true
 }
 
 # watch_wineserver: in the background while the program runs, every 2 s. A program whose
@@ -250,9 +263,10 @@ watch_wineserver() {
 }
 
 # check_shared_files: fails (and says so) when Wine wrote, since the program was started,
-# into a file that the prefix shares with the full prefix (a hard link, such as its DLLs):
-# that is a file of the full prefix and of every copy. make-wine-prefix.sh then makes both
-# again on the next run.
+# into a file that the prefix shares (a hard link, such as its DLLs, which are the full
+# prefix's): that is a file of the full prefix and of every copy. make-wine-prefix.sh then
+# makes the copy again on the next run, and the full prefix too when the file is one of
+# its own. Called once the prefix's wineserver has ended: it writes the registry last.
 check_shared_files() {
   local written
   [ -n "$started_mark" ] || return 0
@@ -260,8 +274,12 @@ check_shared_files() {
   rm -f "$started_mark"
   started_mark=
   [ -n "$written" ] || return 0
-  say "Wine wrote into $(wc -l <<<"$written") files that $WINEPREFIX shares with the full prefix" \
-    "($(head -n 3 <<<"$written" | paste -sd, | sed 's/,/, /g'), ...): both prefixes are made again on the next run"
+  local count names
+  count=$(wc -l <<<"$written")
+  names=$(head -n 3 <<<"$written" | paste -sd, | sed 's/,/, /g')
+  [ "$count" -le 3 ] || names+=", ..."
+  say "Wine wrote into $count files that $WINEPREFIX shares with another folder in hard links ($names):" \
+    "it is made again on the next run, and the full prefix with it where they are the full prefix's files"
   return 1
 }
 
@@ -329,7 +347,8 @@ fi
 
 # The display first: a build is no use when nobody can see the window.
 if [ -z "${DISPLAY:-}" ]; then
-  echo "run-program.sh: DISPLAY is not set: run this in a graphical session (an X display)" >&2
+  echo "run-program.sh: DISPLAY is not set: run this in a graphical session (an X display)," \
+    "or see the README's \"Without a display\" for a virtual one" >&2
   exit 1
 fi
 if ! command -v xdpyinfo >/dev/null; then
@@ -361,6 +380,9 @@ if ! flock -n 7; then
 fi
 # shellcheck source=scripts/stale-build-dirs.sh
 source scripts/stale-build-dirs.sh
+# The build's output reaches the terminal through a relay (run_step): CMake keeps its
+# colours when this command's output is a terminal.
+[ ! -t 1 ] || export CLICOLOR_FORCE=1
 start_stale_build_dirs_afresh "$PWD" build/win32 7>&-
 echo "Building $program (build/win32)..."
 run_step cmake --preset win32 >/dev/null 7>&-
@@ -434,5 +456,9 @@ trap '' INT TERM HUP PIPE
 # their wineserver (one that was killed) ended with Wine broken: its 0 says nothing.
 end_prefix 0
 [ -z "$ENDED_WINE" ] || [ "$status" -ne 0 ] || status=1
+# The prefix's wineserver writes the registry when it ends, a second or more after the
+# program: the shared files are looked at after that (unless another program keeps it
+# running; that run's own look comes after this one's, and sees these writes too).
+end_prefix "$CLOSE_TIMEOUT"
 check_shared_files || [ "$status" -ne 0 ] || status=1
 exit "$status"

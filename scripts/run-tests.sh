@@ -239,7 +239,7 @@ parse_arguments() {
 }
 
 main() {
-  local total_started i name function needs results=() failed=() not_run=() status reason
+  local total_started i name function needs_list needs=() results=() failed=() not_run=() status reason
   local count=0
   parse_arguments "$@"
   total_started=$(now)
@@ -251,11 +251,11 @@ main() {
   mkdir -p "$LOGS" || { echo "run-tests.sh: cannot make $LOGS" >&2; exit 1; }
   start_stale_build_dirs_afresh "$ROOT" || exit 1
   for i in "${!STEPS[@]}"; do
-    IFS='|' read -r name function needs <<<"${STEPS[i]}"
+    IFS='|' read -r name function needs_list <<<"${STEPS[i]}"
     [ ${#SELECTED[@]} -eq 0 ] || [ -n "${SELECTED[$function]:-}" ] || continue
     count=$((count + 1))
-    # shellcheck disable=SC2086  # the needs are words
-    if reason=$(unmet $needs); then
+    read -r -a needs <<<"$needs_list"
+    if reason=$(unmet "${needs[@]}"); then
       OUTCOME[$function]="NOT RUN"
       echo "==== $((i + 1))/${#STEPS[@]} $name: NOT RUN, it $reason"
       results+=("NOT RUN        $name ($reason)")

@@ -3,9 +3,11 @@
 with its usage and exit code 0, and refuses an argument it does not know with a message and
 exit code 2 before it does anything; a file meant to be sourced or imported says so when it
 is run, and exits with 2: in a copy of the tree with no build folder and a fresh HOME,
-nothing may be made, and nothing may take long.
+nothing may be made, and nothing may take long. The compiled tools of the native build
+(ToolCommandLines, which the native suite runs) the same, and they refuse a bad number or
+choice with one line; the stand-in's start-up refuses a STANDIN_TICKS that is no tick count.
 
-    python3 scripts/test_command_lines.py
+    python3 scripts/test_command_lines.py [ToolCommandLines]
 """
 
 import os
@@ -25,6 +27,7 @@ COMMANDS = [
     "scripts/make-wine-prefix.sh",
     "scripts/fetch-dxvk.sh",
     "scripts/copy-wine-prefix.sh",
+    "scripts/wine-full-prefix.sh",
     "scripts/make-release.sh",
     "scripts/static-analysis.sh",
     "e2e/run_e2e.sh",
@@ -58,6 +61,7 @@ REFUSED = [
     ("scripts/copy-wine-prefix.sh", ["/tmp/a"]),
     ("scripts/copy-wine-prefix.sh", ["/tmp/a", "relative"]),
     ("scripts/copy-wine-prefix.sh", ["/tmp/a", "/tmp/a/"]),
+    ("scripts/wine-full-prefix.sh", []),
     ("scripts/static-analysis.sh", ["skeleton/matrix.cpp"]),
     ("e2e/run_e2e.sh", ["build/win32", "build/win32-clang"]),
     ("e2e/run_command_test.sh", ["Quorlen"]),
@@ -76,9 +80,50 @@ REFUSED = [
     ("e2e/picture.py", ["scene", "shot.xwd"]),
     ("e2e/memory_curve.py", ["judge", "curve.csv", "--warmup"]),
     ("e2e/motion_trace.py", ["frame", "trace.log"]),
+    ("e2e/key_press.py", ["tap", "trace.log", "Up"]),
+    ("e2e/key_press.py", ["hold", "trace.log", "Left", "14"]),
     ("docs/picture_markers.py", ["markers", "drawing.log"]),
     ("e2e/release_test.sh", ["dist"]),
 ]
+
+# Bad numbers and choices: refused (exit code 2) by the parser, which names the value.
+VALUES_REFUSED = [
+    ("scripts/close_window.py", ["0"], "'0'"),
+    ("scripts/close_window.py", ["0x1ffffffff"], "'0x1ffffffff'"),
+    ("scripts/release_zip.py", ["write", "--time", "-5", "dist/release.zip", "LICENSE"], "--time"),
+    ("e2e/motion_trace.py", ["frame", "trace.log", "100", "2x"], "'2x'"),
+    ("e2e/memory_curve.py", ["judge", "curve.csv", "--warmup", "x", "--measured", "1", "--limit-kb", "1",
+                             "--max-rate", "1"], "--warmup"),
+    ("e2e/memory_curve.py", ["judge", "curve.csv", "--warmup", "60", "--measured", "1", "--limit-kb", "0",
+                             "--max-rate", "1"], "--limit-kb"),
+    ("e2e/memory_curve.py", ["judge", "curve.csv", "--warmup", "60", "--measured", "1", "--limit-kb", "1",
+                             "--max-rate", "nan"], "--max-rate"),
+    ("e2e/memory_curve.py", ["plot", "out.png", "-60", "curve.csv"], "WARMUP"),
+    ("e2e/picture.py", ["scene", "shot.xwd", "1,2,3"], "'1,2,3'"),
+    ("e2e/picture.py", ["scene", "shot.xwd", "1,2,3,4", "--center"], "--center"),
+    ("tests/reference_renderer/stage_pictures.py", ["--program", "Quorlen", "--ticks", "1.5", "--client", "792x573",
+                                                    "--cube", "20", "--screenshot", "shot.png", "--screenshot-ticks",
+                                                    "97", "--screenshot-client", "792x573+4+23"], "'1.5'"),
+    ("tests/reference_renderer/stage_pictures.py", ["--program", "Quorlen", "--ticks", "0", "--client", "792x573",
+                                                    "--cube", "20", "--screenshot", "shot.png", "--screenshot-ticks",
+                                                    "97:90", "--screenshot-client", "792x573+4+23"], "'97:90'"),
+    ("tests/reference_renderer/stage_pictures.py", ["--program", "Quorlen", "--ticks", "0", "--client", "792x573",
+                                                    "--cube", "20", "--screenshot", "shot.png", "--screenshot-ticks",
+                                                    "97", "--screenshot-distance", "100",
+                                                    "--screenshot-client", "792x573+4+23"], "'100'"),
+]
+
+# The arguments a command needs besides its options: argparse names what is missing before
+# an option it does not know, so the unknown option is given after these.
+NEEDED = {
+    "scripts/close_window.py": ["0x40000a"],
+    "e2e/pe_rules.py": ["Vestrel.exe"],
+    "e2e/vulkan_teardown.py": ["trace.log"],
+    "e2e/wine_refcounts.py": ["trace.log"],
+    "tests/reference_renderer/stage_pictures.py": ["--program", "Quorlen", "--ticks", "0", "--client", "792x573",
+                                                   "--cube", "20", "--screenshot", "shot.png",
+                                                   "--screenshot-ticks", "97", "--screenshot-client", "792x573+4+23"],
+}
 
 # Shell files that are sourced by the commands, not run: they take no command line, and
 # run, they say so.
@@ -92,12 +137,14 @@ PYTHON_COMMANDS = [
     "scripts/test_command_lines.py",
     "scripts/test_prefix_scripts.py",
     "scripts/test_release_zip.py",
+    "e2e/key_press.py",
     "e2e/memory_curve.py",
     "e2e/motion_trace.py",
     "e2e/pe_rules.py",
     "e2e/picture.py",
     "e2e/vulkan_teardown.py",
     "e2e/wine_refcounts.py",
+    "e2e/test_key_press.py",
     "e2e/test_memory_curve.py",
     "e2e/test_motion_trace.py",
     "e2e/test_pe_rules.py",
@@ -218,7 +265,7 @@ class CommandLines(unittest.TestCase):
     def test_an_unknown_option_is_refused(self):
         for command in COMMANDS + PYTHON_COMMANDS:
             with self.subTest(command=command):
-                code, out, err, _ = self.run_command(command, ["--no-such-option"])
+                code, out, err, _ = self.run_command(command, [*NEEDED.get(command, []), "--no-such-option"])
                 self.assertEqual(code, 2, f"{command}: exit code {code}; stdout: {out[-500:]} stderr: {err[-500:]}")
                 self.assertIn("--no-such-option", err, f"{command}: the message does not name the option")
 
@@ -228,6 +275,13 @@ class CommandLines(unittest.TestCase):
                 code, out, err, _ = self.run_command(command, arguments)
                 self.assertEqual(code, 2, f"{command} {arguments}: exit code {code}; stderr: {err[-500:]}")
                 self.assertTrue(err.strip(), f"{command} {arguments}: no message")
+
+    def test_bad_values_are_refused_naming_them(self):
+        for command, arguments, named in VALUES_REFUSED:
+            with self.subTest(command=command, arguments=arguments):
+                code, out, err, _ = self.run_command(command, arguments)
+                self.assertEqual(code, 2, f"{command} {arguments}: exit code {code}; stderr: {err[-500:]}")
+                self.assertIn(named, err, f"{command} {arguments}: the reason does not name {named}")
 
     def test_run_command_takes_its_option_anywhere(self):
         # Accepted: with no display it then stops at the display (exit code 1), not at the
@@ -283,6 +337,167 @@ class CommandLines(unittest.TestCase):
         self.assertIn("format_check", names)
         self.assertIn("end_to_end", names)
 
+
+# The native build's compiled tools (CLI11 reads their command lines), by their path in the
+# build folder, and the programs, whose stand-in start-up reads STANDIN_TICKS.
+TOOLS = {
+    "frame_match": "tests/frame_match",
+    "stage_data": "tests/stage_data",
+    "walkthrough_run": "walkthrough_run",
+    "product_timing": "bench/product_timing/product_timing",
+    "vestrel_paint_loop": "bench/vestrel_paint_loop",
+    "quorlen_paint_loop": "bench/quorlen_paint_loop",
+}
+PROGRAMS = {"Vestrel": "Vestrel", "Quorlen": "Quorlen"}
+# What a tool needs on its command line besides an unknown option (CLI11 names a missing
+# required option before one it does not know).
+TOOL_NEEDS = {"frame_match": ["--program", "Vestrel"], "walkthrough_run": ["objects"],
+              "stage_data": ["--program", "Quorlen", "--ticks", "0", "--client", "64x48", "--cube", "0",
+                             "--into", "."]}
+# Whole command lines each tool takes, and what it then prints: the values reached it. STAGE's
+# output folder is made by the test; the others write nothing.
+TOOL_LINES = {
+    "faces": ("frame_match", ["--program", "Vestrel", "--client", "64x48", "--faces", "0:2", "--distance", "25"],
+              "faces in every frame: front"),
+    "equals": ("frame_match", ["--program=Quorlen", "--client=64x48", "--faces=0:0", "--distance=14"],
+               "faces in every frame: front right left top bottom"),
+    "next": ("frame_match", ["--program", "Vestrel", "--client", "64x48", "--next-shot", "0", "--reach", "0",
+                             "--seen", " "], "next shot: 0"),
+    "stage": ("stage_data", ["--program", "Quorlen", "--ticks", "0", "--client", "64x48", "--distance", "25",
+                             "--cube", "0", "--into", "out"], ""),
+    "first-draw": ("walkthrough_run", ["first-draw", "792", "573", "down"], "| 0 to 15 |"),
+    "timing": ("product_timing", ["--repetitions", "1", "--sample-ms", "1"], "ours / glm"),
+    "loop": ("vestrel_paint_loop", ["2", "glm"], ""),
+}
+# One value of such a line made bad, by its option (or its place among the words): the
+# refusal must name the option (or the positional value's name) and the value.
+BAD_VALUES = [
+    ("faces", "--distance", ["abc", "nan", "inf", "13.9", "86.5", "", " 25", "2 5"]),
+    ("faces", "--client", ["792x573junk", "0x48", "64x0", "64", "x48", "+64x48", "64x48x2", "64X48", "16385x48"]),
+    ("faces", "--faces", ["2:0", "-1:2", "0:99999999999999999999", "0", "0:", "a:b", "0:2:4", "1.5:2"]),
+    ("faces", "--program", ["Tetris", "vestrel", ""]),
+    ("next", "--next-shot", ["-1", "1.5", "5x", "1e3"]),
+    ("next", "--reach", ["-1", "1.5", "010x"]),
+    ("next", "--seen", ["sideways", "Front"]),
+    ("stage", "--ticks", ["1.5", "-1", "0x10"]),
+    ("stage", "--cube", ["-1", "x"]),
+    ("stage", "--distance", ["100", "nan"]),
+    ("first-draw", 1, ["abc", "0", "16385", "792.0"]),
+    ("first-draw", 2, ["-573", "573px"]),
+    ("first-draw", 3, ["up", "Down"]),
+    ("timing", "--repetitions", ["3x", "0", "-1", "2147483648"]),
+    ("timing", "--sample-ms", ["nan", "-1", "0", "1ms"]),
+    ("loop", 0, ["abc", "0", "-5"]),
+    ("loop", 1, ["mine", "GLM"]),
+]
+# The positional values' names, for the refusals.
+POSITIONAL_NAMES = {("walkthrough_run", 1): "WIDTH", ("walkthrough_run", 2): "HEIGHT", ("walkthrough_run", 3): "down",
+                    ("vestrel_paint_loop", 0): "PAINTS", ("vestrel_paint_loop", 1): "SIDE"}
+# Lines wrong as a whole, and what the refusal names.
+TOOL_REFUSED = [
+    ("frame_match", ["--program", "Vestrel", "--client", "64x48", "--next-shot", "5"], "--reach"),
+    ("frame_match", ["--program", "Vestrel", "--capture"], "--capture"),
+    ("frame_match", ["--program", "Vestrel", "--capture", "shot.ppm", "--client", "64x48", "--ticks", "9:3"], "'9:3'"),
+    ("frame_match", ["--program", "Vestrel", "--client", "64x48", "--next-shot", "0", "--reach", "0", "--seen",
+                     "front sideways"], "'sideways'"),
+    ("stage_data", [*TOOL_NEEDS["stage_data"], "--capture", "shot.ppm"], "--capture-ticks"),
+    ("walkthrough_run", [], "subcommand"),
+    ("walkthrough_run", ["objects", "more"], "more"),
+    ("walkthrough_run", ["first-draw", "792"], "HEIGHT"),
+]
+# STANDIN_TICKS values the stand-in's start-up refuses.
+TICKS_REFUSED = ["abc", "", "-1", "3 ", "0x10", "2147483648"]
+
+
+class ToolCommandLines(unittest.TestCase):
+    """The compiled tools of a build folder: CUBE_DEMOS_TOOLS names them, NAME=PATH|... (the
+    native suite's test sets it to what that build made, and each must be there); else those
+    that build/native holds."""
+
+    @classmethod
+    def setUpClass(cls):
+        given = os.environ.get("CUBE_DEMOS_TOOLS")
+        if given:
+            cls.tools = dict(entry.split("=", 1) for entry in given.split("|") if entry)
+            missing = [path for path in cls.tools.values() if not os.access(path, os.X_OK)]
+            if missing:
+                raise AssertionError(f"CUBE_DEMOS_TOOLS names tools that are not there: {missing}")
+        else:
+            build = os.path.join(ROOT, "build", "native")
+            cls.tools = {name: os.path.join(build, path) for name, path in {**TOOLS, **PROGRAMS}.items()
+                         if os.access(os.path.join(build, path), os.X_OK)}
+            if not cls.tools:
+                raise unittest.SkipTest("no native build: the native suite runs these (cmake --preset native)")
+
+    def run_tool(self, name, arguments, environment=None):
+        """Runs it in a folder of its own; checks that it wrote nothing there but out/."""
+        if name not in self.tools:
+            self.skipTest(f"{name} is not built here")
+        with tempfile.TemporaryDirectory(prefix="cube-demos-tool.") as folder:
+            os.mkdir(os.path.join(folder, "out"))
+            run = subprocess.run([self.tools[name], *arguments], cwd=folder, capture_output=True, text=True,
+                                 timeout=ANSWER_SECONDS, env={**os.environ, **(environment or {})})
+            self.assertEqual(os.listdir(folder), ["out"], f"{name} {arguments} wrote files")
+            run.wrote = os.listdir(os.path.join(folder, "out"))
+        return run
+
+    def assert_refused(self, name, arguments, named, run):
+        self.assertEqual(run.returncode, 2, f"{name} {arguments}: exit code {run.returncode}; stdout {run.stdout!r}")
+        self.assertEqual(len(run.stderr.strip().splitlines()), 1, f"{name} {arguments}: not one line: {run.stderr!r}")
+        for text in named:
+            self.assertIn(text, run.stderr, f"{name} {arguments}: the reason does not name {text!r}")
+        self.assertEqual(run.stdout, "", f"{name} {arguments}: printed on stdout")
+        self.assertEqual(run.wrote, [], f"{name} {arguments}: wrote files")
+
+    def test_help_is_the_usage_on_stdout(self):
+        for name in TOOLS:
+            for option in ("--help", "-h"):
+                with self.subTest(tool=name, option=option):
+                    run = self.run_tool(name, [option])
+                    self.assertEqual(run.returncode, 0, f"{name} {option}: exit code {run.returncode}: {run.stderr}")
+                    self.assertIn(name, run.stdout)
+                    self.assertIn("--help", run.stdout)
+                    self.assertEqual(run.stderr, "")
+
+    def test_an_unknown_option_is_refused(self):
+        for name in TOOLS:
+            with self.subTest(tool=name):
+                arguments = [*TOOL_NEEDS.get(name, []), "--no-such-option"]
+                self.assert_refused(name, arguments, ["--no-such-option"], self.run_tool(name, arguments))
+
+    def test_whole_lines_are_taken(self):
+        # The lines the bad values are put into: each is right as it stands.
+        for key, (name, arguments, printed) in TOOL_LINES.items():
+            with self.subTest(line=key):
+                run = self.run_tool(name, arguments)
+                self.assertEqual(run.returncode, 0, f"{name} {arguments}: exit code {run.returncode}: {run.stderr}")
+                self.assertIn(printed, run.stdout)
+
+    def test_a_bad_value_is_refused_naming_it(self):
+        for key, where, values in BAD_VALUES:
+            name, line, _ = TOOL_LINES[key]
+            place = line.index(where) + 1 if isinstance(where, str) else where
+            named = where if isinstance(where, str) else POSITIONAL_NAMES[name, where]
+            for value in values:
+                arguments = [*line[:place], value, *line[place + 1:]]
+                with self.subTest(tool=name, arguments=arguments):
+                    self.assert_refused(name, arguments, [named, value.strip()], self.run_tool(name, arguments))
+
+    def test_wrong_lines_are_refused(self):
+        for name, arguments, named in TOOL_REFUSED:
+            with self.subTest(tool=name, arguments=arguments):
+                self.assert_refused(name, arguments, [named], self.run_tool(name, arguments))
+
+    def test_the_stand_in_reads_standin_ticks_whole(self):
+        for program in PROGRAMS:
+            for ticks in TICKS_REFUSED:
+                with self.subTest(program=program, ticks=ticks):
+                    run = self.run_tool(program, [], {"STANDIN_TICKS": ticks})
+                    self.assert_refused(program, [f"STANDIN_TICKS={ticks}"], [f"STANDIN_TICKS={ticks}:"], run)
+            with self.subTest(program=program, ticks="3"):
+                run = self.run_tool(program, [], {"STANDIN_TICKS": "3"})
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertIn(", 3 ticks,", run.stdout)
 
 if __name__ == "__main__":
     unittest.main()

@@ -12,7 +12,7 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import release_zip  # noqa: E402
+import release_zip
 
 COMMIT_TIME = 1767225600  # 2026-01-01 00:00:00 UTC
 

@@ -2,6 +2,7 @@
 // reference, given up by ReleaseDeviceObjects when the window is destroyed.
 #pragma once
 
+#include "skeleton/frame_contract.h"
 #include "skeleton/platform.h"
 
 extern ID3D11Device* Device;
@@ -16,6 +17,6 @@ extern ID3D11PixelShader* PixelShader;
 extern ID3D11RasterizerState* RasterizerState;
 extern ID3D11Texture2D* DepthStencilTexture;
 extern ID3D11DepthStencilView* DepthStencilView;
-extern ID3D11Buffer* ConstantBuffer;
+// The thirteenth, ConstantBuffer, is declared in the seam (frame_contract.h): the scenes ask for it.
 
 extern const FLOAT ClearColor[4];

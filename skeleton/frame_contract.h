@@ -30,7 +30,7 @@ void CreateDeviceObjects(HWND window);
 // Releases every device object that exists, once.
 void ReleaseDeviceObjects();
 // Whether the constant buffer exists: scenes build and hand over matrices only then.
-extern ID3D11Buffer* ConstantBuffer;  // NOLINT(readability-redundant-declaration): the seam names it too
+extern ID3D11Buffer* ConstantBuffer;
 // The whole colour target becomes ClearColor and the whole depth target 1.0.
 void ClearTargets();
 // The 16 floats, in storage order, become the constant-buffer contents for the following

@@ -1,18 +1,42 @@
 // The stand-in's start-up code: runs WinMain the way the platform would, with a short
 // scripted session in place of a user. STANDIN_TICKS sets how many timer ticks pass
-// before the window is closed (default 256); STANDIN_JOURNAL=1 prints every call.
+// before the window is closed (default 256; exit code 2 when it is not a tick count);
+// STANDIN_JOURNAL=1 prints every call.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <system_error>
 
 #include "standin/test_control.h"
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
 
+namespace {
+
+// The tick count STANDIN_TICKS sets: decimal digits only, the whole value. One value of the
+// environment, not a command line: std::from_chars reads it here, in the native build and
+// the cross-built one alike, where an option parser would have nothing to parse.
+bool ReadTicks(const char* setting, int* ticks)
+{
+    const char* end = setting + std::strlen(setting);
+    std::from_chars_result read = std::from_chars(setting, end, *ticks);
+    return read.ec == std::errc() && read.ptr == end && read.ptr != setting && *ticks >= 0;
+}
+
+}  // namespace
+
 int main()
 {
     const char* ticksSetting = std::getenv("STANDIN_TICKS");
     const char* journalSetting = std::getenv("STANDIN_JOURNAL");
-    int ticks = ticksSetting != nullptr ? std::atoi(ticksSetting) : 256;
+    int ticks = 256;
+    if (ticksSetting != nullptr && !ReadTicks(ticksSetting, &ticks)) {
+        std::fprintf(stderr, "STANDIN_TICKS=%s: not a tick count, a whole number from 0 to %d\n", ticksSetting,
+                     std::numeric_limits<int>::max());
+        return 2;
+    }
 
     Standin::Reset();
     int ticksLeft = ticks;

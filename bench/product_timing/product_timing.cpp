@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/product_timing/regimes.h"
+#include "tests/command_line.h"
 
 TimedSide OurSide();
 TimedSide LimitShufpsSide();
@@ -177,22 +178,17 @@ Spread SpreadOf(std::vector<double> values)
 int main(int argc, char** argv)
 {
     int repetitions = 31;
-    double sampleSeconds = 0.010;
-    for (int i = 1; i < argc; ++i) {
-        std::string flag = argv[i];
-        if (flag == "--repetitions" && i + 1 < argc) {
-            repetitions = std::atoi(argv[++i]);
-        } else if (flag == "--sample-ms" && i + 1 < argc) {
-            sampleSeconds = std::atof(argv[++i]) / 1000;
-        } else {
-            std::fprintf(stderr, "usage: %s [--repetitions N] [--sample-ms MS]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (repetitions < 1 || !(sampleSeconds > 0)) {
-        std::fprintf(stderr, "the repetitions and the sample time must be positive\n");
-        return 2;
-    }
+    double sampleMilliseconds = 10;
+    const char* const Description = "MatrixMultiply and MatrixTranspose timed beside glm and the limit.";
+    // The table of options, one a line; each stores its value when given (tests/command_line.h).
+    CommandLine options("product_timing", Description);
+    options.Number("--repetitions", &repetitions, 1, 100000, "the rounds of every side in every regime (default 31)");
+    // A sample shorter than a microsecond is mostly the clock's own reading.
+    options.Number("--sample-ms", &sampleMilliseconds, 0.001, 60000.0, "the time one sample lasts (default 10)");
+    int status = options.Read(argc, argv);
+    if (status >= 0)
+        return status;
+    double sampleSeconds = sampleMilliseconds / 1000;
 
     SetOperands();
     // Ours first, then the limit's kernels, then glm's configurations; of each group the

@@ -23,12 +23,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/command_line.h"
 #include "reference_renderer/frame_comparison.h"
 #include "reference_renderer/image_files.h"
 #include "reference_renderer/reference_scenes.h"
@@ -38,14 +39,7 @@ namespace {
 
 int Usage(const char* problem)
 {
-    std::fprintf(stderr,
-                 "frame_match: %s\n"
-                 "usage: frame_match --program Vestrel|Quorlen --capture CLIENT.ppm --client WxH --ticks FROM:TO\n"
-                 "                   [--distance D] [--buffers WxH [--presentation stretched|unscaled]]\n"
-                 "                   [--artifacts DIR --name NAME]\n"
-                 "       frame_match --program Vestrel|Quorlen --client WxH --faces FROM:TO [--distance D]\n"
-                 "       frame_match --program Vestrel --client WxH --next-shot FROM --reach N --seen \"FACES\"\n",
-                 problem);
+    std::fprintf(stderr, "frame_match: %s\n", problem);
     return 2;
 }
 
@@ -92,6 +86,16 @@ unsigned FacesFacing(long long ticks, int width, int height)
             faces |= 1u << f;
     }
     return faces;
+}
+
+// What is wrong with FACES, words each the name of a face, or "".
+std::string NotFaceNames(const std::string& faces)
+{
+    std::istringstream words(faces);
+    for (std::string word; words >> word;)
+        if (std::find(std::begin(FaceNames), std::end(FaceNames), word) == std::end(FaceNames))
+            return "'" + word + "' is not a face: front right back left top bottom";
+    return "";
 }
 
 std::string FaceList(unsigned faces)
@@ -141,42 +145,46 @@ int main(int argc, char** argv)
     long long from = -1, to = -1, facesFrom = -1, facesTo = -1, nextShot = -1, reach = -1;
     std::string seen;
     double distance = 25;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string option = argv[i], value = argv[i + 1];
-        if (option == "--program")
-            programName = value;
-        else if (option == "--capture")
-            capturePath = value;
-        else if (option == "--client" && std::sscanf(value.c_str(), "%dx%d", &width, &height) == 2)
-            continue;  // NOLINT(bugprone-branch-clone): one branch an option; these read their values as they test
-        else if (option == "--buffers" && std::sscanf(value.c_str(), "%dx%d", &bufferWidth, &bufferHeight) == 2)
-            continue;
-        else if (option == "--presentation" && (value == "stretched" || value == "unscaled"))
-            presentation = value;
-        else if (option == "--ticks" && std::sscanf(value.c_str(), "%lld:%lld", &from, &to) == 2)
-            continue;
-        else if (option == "--faces" && std::sscanf(value.c_str(), "%lld:%lld", &facesFrom, &facesTo) == 2)
-            continue;
-        else if (option == "--next-shot" && std::sscanf(value.c_str(), "%lld", &nextShot) == 1)
-            continue;
-        else if (option == "--reach" && std::sscanf(value.c_str(), "%lld", &reach) == 1)
-            continue;
-        else if (option == "--seen")
-            seen = " " + value + " ";
-        else if (option == "--distance")
-            distance = std::atof(value.c_str());
-        else if (option == "--artifacts")
-            artifacts = value;
-        else if (option == "--name")
-            name = value;
-        else
-            // NOLINTNEXTLINE(performance-inefficient-string-concatenation): made once, on the way out
-            return Usage(("cannot read " + option + " " + value).c_str());
-    }
-    if (argc % 2 != 1)
-        return Usage("every option takes one value");
-    if (programName != "Vestrel" && programName != "Quorlen")
-        return Usage("--program must be Vestrel or Quorlen");
+    // Far beyond any run (2^40 ticks of 15 ms are 500 years), and far from overflowing the
+    // searches that count on from a tick count.
+    const long long MostTicks = 1LL << 40;
+    const char* const Description =
+        "Holds a screenshot of Vestrel or Quorlen against the reference renderer's frames:\n"
+        "  frame_match --program Vestrel|Quorlen --capture CLIENT.ppm --client WxH --ticks FROM:TO\n"
+        "              [--distance D] [--buffers WxH [--presentation stretched|unscaled]]\n"
+        "              [--artifacts DIR --name NAME]\n"
+        "  frame_match --program Vestrel|Quorlen --client WxH --faces FROM:TO [--distance D]\n"
+        "  frame_match --program Vestrel --client WxH --next-shot FROM --reach N --seen \"FACES\"";
+    // The table of options, one a line; each stores its value when given (tests/command_line.h).
+    CommandLine options("frame_match", Description);
+    options.Choice("--program", &programName, {"Vestrel", "Quorlen"}, "the program the screenshot is of").Required();
+    options.Text("--capture", &capturePath, "the client area of a screenshot, a binary PPM file");
+    options.ClientSize("--client", &width, &height, "the client area's size");
+    options.Range("--ticks", &from, &to, 0, MostTicks, "the tick counts searched for the best match");
+    options.Range("--faces", &facesFrom, &facesTo, 0, MostTicks,
+                  "prints the faces every frame of those tick counts shows");
+    options.Number("--reach", &reach, 0LL, MostTicks, "with --next-shot: the ticks after it its frames span");
+    options.Checked("--seen", &seen, NotFaceNames, "FACES", "with --next-shot: the faces seen already");
+    options
+        .Number("--next-shot", &nextShot, 0LL, MostTicks,
+                "prints the first tick count from this one on whose frames to --reach ticks later all face the eye "
+                "with a face not --seen")
+        .Needs("--reach")
+        .Needs("--seen");
+    // Quorlen's camera distance moves from 14 to 86 (cube_grid/cube_grid_scene.cpp); Vestrel's is 25.
+    options.Number("--distance", &distance, 14.0, 86.0, "Quorlen's camera distance");
+    options.ClientSize("--buffers", &bufferWidth, &bufferHeight,
+                       "the swap chain's buffers' size, when the client area has another (default: the client's)");
+    options
+        .Choice("--presentation", &presentation, {"stretched", "unscaled"},
+                "with --buffers: the buffers stretched to the client area (default), or shown unscaled at its top left")
+        .Needs("--buffers");
+    options.Text("--artifacts", &artifacts, "the folder for the pictures of a failed match");
+    options.Text("--name", &name, "their names' beginning (default frame)");
+    int status = options.Read(argc, argv);
+    if (status >= 0)
+        return status;
+    seen = " " + seen + " ";
     ReferenceProgram program = programName == "Vestrel" ? ReferenceProgram::Vestrel : ReferenceProgram::Quorlen;
     if (nextShot >= 0 && reach >= 0 && width > 0 && height > 0 && program == ReferenceProgram::Vestrel) {
         unsigned seenFaces = 0;

@@ -21,11 +21,11 @@
 //   frame_match's thresholds (1 or 0).
 // Exits 2 on wrong use or unreadable input.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/command_line.h"
 #include "reference_renderer/frame_comparison.h"
 #include "reference_renderer/image_files.h"
 #include "reference_renderer/reference_scenes.h"
@@ -34,12 +34,7 @@ namespace {
 
 int Usage(const std::string& problem)
 {
-    std::fprintf(stderr,
-                 "stage_data: %s\n"
-                 "usage: stage_data --program Vestrel|Quorlen --ticks N --client WxH [--distance D] --cube C --into "
-                 "DIR\n"
-                 "                  [--capture SHOT.ppm --capture-ticks N --capture-distance D]\n",
-                 problem.c_str());
+    std::fprintf(stderr, "stage_data: %s\n", problem.c_str());
     return 2;
 }
 
@@ -205,42 +200,33 @@ int main(int argc, char** argv)
     State state = {ReferenceProgram::Quorlen, -1, 0, 0, 25};
     State capture = state;
     long long cube = -1;
-    if (argc % 2 != 1)
-        return Usage("every option takes one value");
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string option = argv[i], value = argv[i + 1];
-        if (option == "--program")
-            programName = value;
-        else if (option == "--ticks" && std::sscanf(value.c_str(), "%lld", &state.Ticks) == 1)
-            continue;  // NOLINT(bugprone-branch-clone): one branch an option; these read their values as they test
-        else if (option == "--client" && std::sscanf(value.c_str(), "%dx%d", &state.Width, &state.Height) == 2)
-            continue;
-        else if (option == "--distance")
-            state.Distance = std::atof(value.c_str());
-        else if (option == "--cube" && std::sscanf(value.c_str(), "%lld", &cube) == 1)
-            continue;
-        else if (option == "--into")
-            into = value;
-        else if (option == "--capture")
-            capturePath = value;
-        else if (option == "--capture-ticks" && std::sscanf(value.c_str(), "%lld", &capture.Ticks) == 1)
-            continue;
-        else if (option == "--capture-distance")
-            capture.Distance = std::atof(value.c_str());
-        else
-            // NOLINTNEXTLINE(performance-inefficient-string-concatenation): made once, on the way out
-            return Usage("cannot read " + option + " " + value);
-    }
-    if (programName != "Vestrel" && programName != "Quorlen")
-        return Usage("--program must be Vestrel or Quorlen");
+    // Far beyond any run (2^40 ticks of 15 ms are 500 years); Quorlen's camera distance moves
+    // from 14 to 86 (cube_grid/cube_grid_scene.cpp), Vestrel's is 25.
+    const long long MostTicks = 1LL << 40;
+    const char* const Description =
+        "Writes one frame's own data at each station of the pipeline, as the reference renderer draws "
+        "it:\n"
+        "  stage_data --program Vestrel|Quorlen --ticks N --client WxH [--distance D] --cube C --into DIR\n"
+        "             [--capture SHOT.ppm --capture-ticks N --capture-distance D]";
+    // The table of options, one a line; each stores its value when given (tests/command_line.h).
+    CommandLine options("stage_data", Description);
+    options.Choice("--program", &programName, {"Vestrel", "Quorlen"}, "the program").Required();
+    options.Number("--ticks", &state.Ticks, 0LL, MostTicks, "the frame's tick count").Required();
+    options.ClientSize("--client", &state.Width, &state.Height, "the client area's size").Required();
+    options.Number("--distance", &state.Distance, 14.0, 86.0, "Quorlen's camera distance");
+    options.Number("--cube", &cube, 0LL, MostTicks, "the draw whose own pictures are written, from 0").Required();
+    options.Text("--into", &into, "the folder written into").Required();
+    options.Number("--capture-ticks", &capture.Ticks, 0LL, MostTicks, "the screenshot's tick count");
+    options.Text("--capture", &capturePath, "the client area of a screenshot, a binary PPM file")
+        .Needs("--capture-ticks");
+    options.Number("--capture-distance", &capture.Distance, 14.0, 86.0, "its camera distance");
+    int status = options.Read(argc, argv);
+    if (status >= 0)
+        return status;
     state.Program = programName == "Vestrel" ? ReferenceProgram::Vestrel : ReferenceProgram::Quorlen;
-    if (state.Ticks < 0 || state.Width <= 0 || state.Height <= 0 || into.empty())
-        return Usage("--ticks, --client, --cube and --into are needed");
     std::vector<ReferenceDraw> draws = Draws(state);
     if (cube < 0 || (size_t)cube >= draws.size())
         return Usage("--cube must name one of the frame's " + std::to_string(draws.size()) + " draws, from 0");
-    if (!capturePath.empty() && capture.Ticks < 0)
-        return Usage("--capture needs --capture-ticks");
 
     ReferenceFrame frame;
     std::string error = Render(state, draws, &frame);

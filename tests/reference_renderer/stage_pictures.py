@@ -31,17 +31,62 @@ import sys
 import tempfile
 from pathlib import Path
 
-OPTIONS = ("--program", "--ticks", "--distance", "--client", "--cube", "--screenshot", "--screenshot-ticks",
-           "--screenshot-distance", "--screenshot-client", "--into")
+# ---- the command line, read before matplotlib starts (it writes its font cache) ----
+
+# Quorlen's camera distance, as its arrow keys move it (cube_grid/cube_grid_scene.cpp).
+NEAREST_DISTANCE, FARTHEST_DISTANCE = 14, 86
+
+
+def size_of(text, with_offset=False):
+    match = re.fullmatch(r"(\d+)x(\d+)" + (r"\+(\d+)\+(\d+)" if with_offset else ""), text)
+    if not match or int(match.group(1)) == 0 or int(match.group(2)) == 0:
+        raise argparse.ArgumentTypeError(f"{text!r} is not WxH{'+X+Y' if with_offset else ''} of a picture")
+    return tuple(int(g) for g in match.groups())
+
+
+def tick_range(text):
+    """N, or FROM:TO for frame_match to find the tick count in."""
+    match = re.fullmatch(r"(\d+)(?::(\d+))?", text)
+    if not match or int(match.group(2) or match.group(1)) < int(match.group(1)):
+        raise argparse.ArgumentTypeError(f"{text!r} is not N or FROM:TO (FROM at most TO)")
+    return int(match.group(1)), int(match.group(2) or match.group(1))
+
+
+def whole_number(text):
+    if not text.isdigit():
+        raise argparse.ArgumentTypeError(f"{text!r} is not a whole number from 0")
+    return int(text)
+
+
+def distance(text):
+    try:
+        value = float(text)
+    except ValueError:
+        value = None
+    if value is None or not NEAREST_DISTANCE <= value <= FARTHEST_DISTANCE:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a distance from {NEAREST_DISTANCE} to {FARTHEST_DISTANCE}")
+    return value
+
+
+def read_command_line(arguments):
+    parser = argparse.ArgumentParser(prog="stage_pictures.py", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", choices=["Vestrel", "Quorlen"], required=True)
+    parser.add_argument("--ticks", type=whole_number, required=True)
+    parser.add_argument("--distance", type=distance, default=25)
+    parser.add_argument("--client", type=size_of, required=True, metavar="WxH")
+    parser.add_argument("--cube", type=whole_number, required=True)
+    parser.add_argument("--screenshot", required=True, metavar="SHOT.png")
+    parser.add_argument("--screenshot-ticks", type=tick_range, required=True, metavar="N|FROM:TO")
+    parser.add_argument("--screenshot-distance", type=distance, default=25)
+    parser.add_argument("--screenshot-client", type=lambda t: size_of(t, True), required=True, metavar="WxH+X+Y")
+    parser.add_argument("--into", default=str(ROOT / "docs"))
+    return parser.parse_args(arguments)
+
+
+ROOT = Path(__file__).resolve().parents[2]
 if __name__ == "__main__":
-    # The command line before matplotlib starts, which writes its font cache.
-    if "-h" in sys.argv[1:] or "--help" in sys.argv[1:]:
-        print(__doc__.strip())
-        sys.exit(0)
-    for argument in sys.argv[1:]:
-        if argument.startswith("--") and argument.split("=")[0] not in OPTIONS:
-            print(f"stage_pictures.py: unknown option '{argument}' (--help shows the usage)", file=sys.stderr)
-            sys.exit(2)
+    OPTIONS = read_command_line(sys.argv[1:])
 # matplotlib's font cache goes into the project's cache, beside the Wine prefixes, rather
 # than into ~/.cache/matplotlib.
 os.environ.setdefault("MPLCONFIGDIR", os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"),
@@ -58,7 +103,6 @@ except ImportError as error:
     sys.exit(f"stage_pictures.py: {error.name} is missing: install python3-matplotlib "
              f"(bash scripts/install-deps.sh, as root) and run this with Debian's /usr/bin/python3")
 
-ROOT = Path(__file__).resolve().parents[2]
 STAGE_DATA = ROOT / "build" / "native" / "tests" / "stage_data"
 FRAME_MATCH = ROOT / "build" / "native" / "tests" / "frame_match"
 NAMES = {
@@ -169,9 +213,26 @@ CORNER_LABEL_OFFSETS = {(-1, 1, -1): (-12, 0), (1, 1, -1): (12, 0), (-1, -1, -1)
                         (1, 1, 1): (10, 8), (1, -1, 1): (12, 0), (-1, 1, 1): (0, 12), (-1, -1, 1): (10, 8)}
 
 
+def convex_hull(points):
+    """The corners of the smallest convex polygon around 2-D points, in order (Andrew's
+    monotone chain)."""
+    ordered = sorted(map(tuple, points))
+
+    def half(run):
+        chain = []
+        for point in run:
+            while len(chain) >= 2 and ((chain[-1][0] - chain[-2][0]) * (point[1] - chain[-2][1])
+                                       - (chain[-1][1] - chain[-2][1]) * (point[0] - chain[-2][0])) <= 0:
+                chain.pop()
+            chain.append(point)
+        return chain[:-1]
+
+    return half(ordered) + half(reversed(ordered))
+
+
 def draw_clip(corners, width, height, path):
     """Cube 0's 8 corners, numbered, after the divide by w and after the viewport, with a
-    table of each corner's numbers at every step; the other cubes only as faint edges."""
+    table of each corner's numbers at every step; the other cubes only as their outline."""
     draws = corners[:, 0].astype(int)
     model, clip, ndc, pixel = corners[:, 1:4], corners[:, 4:8], corners[:, 8:11], corners[:, 11:13]
     first = draws == 0
@@ -197,19 +258,18 @@ def draw_clip(corners, width, height, path):
     near.set_xlabel("x")
     near.set_ylabel("y")
     near.set_title("after the divide by w: cube 0, enlarged", fontsize=9)
-    # Right: the whole client area in pixels, every cube faint, cube 0 in red.
-    lines = []
-    for d in range(1, draws.max() + 1):
-        mine = draws == d
-        lines += cube_edges(pixel[mine], model[mine])
-    whole.add_collection(LineCollection(lines, colors="0.8", linewidths=0.4))
+    # Right: the whole client area in pixels, cube 0 in red on the grid's outline. The other
+    # cubes' 124 wireframes would hide cube 0 among their lines: one pale shape says where
+    # the grid lies.
+    outline = convex_hull(pixel)
+    whole.add_collection(PolyCollection([outline], facecolors="0.92", edgecolors="0.6", linewidths=0.6))
     whole.add_collection(LineCollection(cube_edges(pixel[first], model[first]), colors="red", linewidths=1.0))
     whole.set_xlim(0, width)
     whole.set_ylim(height, 0)  # rows count downwards
     whole.set_aspect("equal")
     whole.set_xlabel("pixel x")
     whole.set_ylabel("pixel y")
-    whole.set_title(f"after the viewport: the {width} x {height} pixels, the other {draws.max()} cubes grey",
+    whole.set_title(f"after the viewport: the {width} x {height} pixels, the whole grid's outline grey",
                     fontsize=9)
     # Below: the table of the 8 corners.
     table = figure.add_subplot(grid[1, :])
@@ -344,23 +404,6 @@ def draw_frame(reference, captured, difference, figures, state, path):
     save(figure, path)
 
 
-# ---- the command ----
-
-def size_of(text, with_offset=False):
-    match = re.fullmatch(r"(\d+)x(\d+)" + (r"\+(\d+)\+(\d+)" if with_offset else ""), text)
-    if not match:
-        raise argparse.ArgumentTypeError(f"{text!r} is not WxH{'+X+Y' if with_offset else ''}")
-    return tuple(int(g) for g in match.groups())
-
-
-def tick_range(text):
-    """N, or FROM:TO for frame_match to find the tick count in."""
-    match = re.fullmatch(r"(\d+)(?::(\d+))?", text)
-    if not match:
-        raise argparse.ArgumentTypeError(f"{text!r} is not N or FROM:TO")
-    return int(match.group(1)), int(match.group(2) or match.group(1))
-
-
 def screenshot_tick(capture, program, client, ticks, distance):
     """The one tick count given, or the one frame_match finds best in the range; None when
     the screenshot does not pass frame_match there."""
@@ -374,19 +417,7 @@ def screenshot_tick(capture, program, client, ticks, distance):
     return int(found.group(1)) if run.returncode == 0 and found else None
 
 
-def main(arguments):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", choices=["Vestrel", "Quorlen"], required=True)
-    parser.add_argument("--ticks", type=int, required=True)
-    parser.add_argument("--distance", type=float, default=25)
-    parser.add_argument("--client", type=size_of, required=True)
-    parser.add_argument("--cube", type=int, required=True)
-    parser.add_argument("--screenshot", required=True)
-    parser.add_argument("--screenshot-ticks", type=tick_range, required=True)
-    parser.add_argument("--screenshot-distance", type=float, default=25)
-    parser.add_argument("--screenshot-client", type=lambda t: size_of(t, True), required=True)
-    parser.add_argument("--into", default=str(ROOT / "docs"))
-    options = parser.parse_args(arguments)
+def main(options):
     if not STAGE_DATA.is_file():
         print(f"stage_pictures.py: {STAGE_DATA.relative_to(ROOT)} does not exist: build it first "
               "(cmake --preset native && cmake --build --preset native)", file=sys.stderr)
@@ -450,4 +481,4 @@ def main(arguments):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(main(OPTIONS))

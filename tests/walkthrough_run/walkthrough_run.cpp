@@ -8,11 +8,11 @@
 //                                                "down": the Down arrow held from the start)
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/command_line.h"
 #include "skeleton/frame_contract.h"
 #include "standin/test_control.h"
 
@@ -109,28 +109,29 @@ int PrintFirstDraw(LONG width, LONG height, bool downHeld)
     return 0;
 }
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: walkthrough_run objects | first-draw WIDTH HEIGHT [down]\n");
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.size() == 1 && arguments[0] == "objects") {
+    bool objects = false;
+    long width = 0, height = 0;
+    std::string keys;
+    const char* const Description =
+        "Short scripted runs of Quorlen on the stand-in platform that print what the guided reading "
+        "shows of a run.";
+    // The table of options, one a line; each stores its value when given (tests/command_line.h).
+    CommandLine options("walkthrough_run", Description);
+    bool firstDraw = false;
+    options.Subcommand("objects", &objects, "the objects alive once the window is open");
+    options.Subcommand("first-draw", &firstDraw, "the constant buffer of the run's first Draw, as a Markdown table");
+    // Direct3D 11's largest texture is 16384 pixels on a side.
+    options.Number("WIDTH", &width, 1L, 16384L, "the client area's width").Required();
+    options.Number("HEIGHT", &height, 1L, 16384L, "and height").Required();
+    options.Choice("down", &keys, {"down"}, "\"down\": the Down arrow held from the start");
+    int status = options.Read(argc, argv);
+    if (status >= 0)
+        return status;
+    if (objects)
         return PrintObjects();
-    }
-    if ((arguments.size() == 3 || arguments.size() == 4) && arguments[0] == "first-draw") {
-        long width = std::atol(arguments[1].c_str());
-        long height = std::atol(arguments[2].c_str());
-        bool down = arguments.size() == 4 && arguments[3] == "down";
-        if (width <= 0 || height <= 0 || (arguments.size() == 4 && !down)) {
-            return Usage();
-        }
-        return PrintFirstDraw((LONG)width, (LONG)height, down);
-    }
-    return Usage();
+    return PrintFirstDraw((LONG)width, (LONG)height, keys == "down");
 }
