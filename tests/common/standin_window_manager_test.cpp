@@ -42,16 +42,7 @@ protected:
     void Open(UINT style, LONG width, LONG height, UINT bufferWidth, UINT bufferHeight,
               WNDPROC procedure = PaintingProcedure, UINT swapChainFlags = 0)
     {
-        Standin::Reset();
-        Standin::SetClientSize(width, height);
-        WNDCLASSA windowClass = {};
-        windowClass.style = style;
-        windowClass.lpfnWndProc = procedure;
-        windowClass.hInstance = Standin::Instance();
-        windowClass.lpszClassName = "StandinWindowManagerTest";
-        ASSERT_NE(RegisterClassA(&windowClass), 0);
-        Window = CreateWindowExA(0, "StandinWindowManagerTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, NULL, NULL,
-                                 Standin::Instance(), NULL);
+        OpenHidden(style, procedure, width, height);
         ASSERT_NE(Window, (HWND)NULL);
         DXGI_SWAP_CHAIN_DESC d = {};
         d.BufferDesc.Width = bufferWidth;
@@ -68,6 +59,22 @@ protected:
                   S_OK);
         ShowWindow(Window, SW_SHOWNORMAL);
         Standin::PumpDueMessages();
+    }
+
+    // A fresh process's window of the given class style and client size, created hidden.
+    void OpenHidden(UINT style = 0, WNDPROC procedure = PaintingProcedure, LONG width = 784, LONG height = 561)
+    {
+        Standin::Reset();
+        Standin::SetClientSize(width, height);
+        WNDCLASSA windowClass = {};
+        windowClass.style = style;
+        windowClass.lpfnWndProc = procedure;
+        windowClass.hInstance = Standin::Instance();
+        windowClass.lpszClassName = "StandinWindowManagerTest";
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+        Window = CreateWindowExA(0, "StandinWindowManagerTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, NULL, NULL,
+                                 Standin::Instance(), NULL);
+        ASSERT_NE(Window, (HWND)NULL);
     }
 
     // Whether the window has anything to paint, and then that the pump delivers a WM_PAINT.
@@ -394,14 +401,7 @@ TEST_F(StandinWindowManagerTest, TheForegroundWindowIsTheLastOneActivated)
         {"SW_SHOWMAXIMIZED", [](HWND w) { ShowWindow(w, SW_SHOWMAXIMIZED); }, TheWindow},
         {"destroyed", [](HWND w) { DestroyWindow(w); }, Nothing},
     };
-    Standin::Reset();
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = PaintingProcedure;
-    windowClass.hInstance = Standin::Instance();
-    windowClass.lpszClassName = "StandinWindowManagerTest";
-    ASSERT_NE(RegisterClassA(&windowClass), 0);
-    Window = CreateWindowExA(0, "StandinWindowManagerTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, NULL, NULL,
-                             Standin::Instance(), NULL);
+    OpenHidden();
     ASSERT_NE(Window, (HWND)NULL);
     HWND another = NULL;
     for (const Step& step : steps) {
