@@ -615,6 +615,7 @@ check_start_during_cleanup() {
     local first_log=$SHOTS/start-in-cleanup-first.log log=$SHOTS/start-in-cleanup-second.log
     local held=$WORK/held-wine first_pid deadline rc problems=()
     local prefix=$FRESH_HOME/.cache/cube-demos/wineprefix-run
+    rm -rf "$held"
     mkdir -p "$held"
     cp "$(command -v bash)" "$held/wine-held"
     cat >"$held/wine" <<EOF_WINE
