@@ -609,8 +609,9 @@ check_two_runs() {
 # here that moment is held for as long as the first command's clean-up takes. A `wine`
 # first in the second command's PATH, run by a copy of bash named as Wine's programs are
 # (the clean-up knows Wine's processes by their executable's name), holds the program's
-# start until the first command has ended, then starts Wine. The first must end with 130
-# having ended nothing; the second's window must open, and Alt+F4 end it with 0.
+# start until the first command has ended (and 2.5 s more), then starts Wine. The first
+# must end with 130 having ended nothing; the second's window must open, and Alt+F4 end it
+# with 0.
 check_start_during_cleanup() {
     local first_log=$SHOTS/start-in-cleanup-first.log log=$SHOTS/start-in-cleanup-second.log
     local held=$WORK/held-wine first_pid deadline rc problems=()
@@ -663,6 +664,9 @@ EOF_WINE
     rc=$?
     local took
     took=$(since "$SIGNALLED")
+    # Held 2.5 s more, with no wineserver in the prefix: the second command's watch for a
+    # wineserver that has gone, every 2 s, looks at least once at a Wine still starting.
+    sleep 2.5
     : >"$held/go"
     [ "$rc" -eq 130 ] || problems+=("the first ended with $rc, not 130")
     ! grep -q 'ending them' "$first_log" ||
