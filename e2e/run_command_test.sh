@@ -31,7 +31,9 @@
 # program; two runs started at once on a fresh build folder (the second waits for the
 # first one's build); a second run's Wine starting (held there) while the first, after
 # SIGINT, ends what is left of Wine in the prefix (it ends nothing of the second's, whose
-# window then opens). Each ends with no Wine process of the run prefix and no window left.
+# window then opens), and a run that meets that clean-up (the prefix's in-use lock held)
+# says it waits, then starts. Each ends with no Wine process of the run prefix and no
+# window left.
 # The prefixes at their edges: a run prefix registry file with a second link, which Wine
 # rewrites in place after the program (the command waits for its wineserver, names it, ends
 # with 1, and the next run makes the prefix again); Ctrl+C on a terminal, and SIGTERM,
@@ -698,6 +700,52 @@ EOF_WINE
     remove_leftovers "$prefix"
 }
 
+# check_start_waits_for_cleanup: while another run command ends what is left of Wine in the
+# prefix, it holds the prefix's in-use lock alone (here this test holds it): a run command
+# then says that it waits, starts no Wine, and starts its program once the lock is free.
+check_start_waits_for_cleanup() {
+    local log=$SHOTS/start-waits.log lock=$FRESH_HOME/.cache/cube-demos/wineprefix-run.in-use.lock
+    local holder deadline problems=() waiting="Waiting for another run command, which ends what is left of Wine in"
+    flock -x "$lock" sleep "$WINDOW_TIMEOUT" &
+    holder=$!
+    deadline=$(deadline_in 10)
+    while flock -n -s "$lock" true && before "$deadline"; do sleep 0.05; done
+    as_new_user "$DISPLAY" "${COMMAND[@]}" >"$log" 2>&1 &
+    PID=$!
+    deadline=$(deadline_in "$WINDOW_TIMEOUT")
+    until grep -qF "$waiting" "$log" || ! before "$deadline" || ! kill -0 "$PID" 2>/dev/null; do
+        sleep 0.1
+    done
+    if grep -qF "$waiting" "$log"; then
+        # Time for a Wine started by mistake to show its window.
+        sleep 3
+        ! grep -q '^Starting' "$log" || problems+=("it started the program while the lock was held")
+        [ -z "$(xdotool search --onlyvisible --name "^$PROGRAM" 2>/dev/null)" ] ||
+            problems+=("a window of $PROGRAM opened while the lock was held")
+    else
+        problems+=("no \"$waiting ...\" while the lock was held")
+    fi
+    # The holder's sleep ends, and flock with it, letting the lock go.
+    kill "$(pgrep -P "$holder")" 2>/dev/null
+    wait "$holder" 2>/dev/null
+    WINDOW=
+    deadline=$(deadline_in "$WINDOW_TIMEOUT")
+    while [ -z "$WINDOW" ] && before "$deadline" && kill -0 "$PID" 2>/dev/null; do
+        WINDOW=$(xdotool search --onlyvisible --name "^$PROGRAM" 2>/dev/null | head -n 1)
+        sleep 0.1
+    done
+    [ -n "$WINDOW" ] || problems+=("no window of $PROGRAM once the lock was free")
+    if [ ${#problems[@]} -eq 0 ]; then
+        pass "a start while another run ends Wine's leftovers: it said it waits, and started once the lock was free"
+        close_and_check_exit "$WINDOW"
+    else
+        fail "a start while another run ends Wine's leftovers: $(printf '%s; ' "${problems[@]}" | sed 's/; $//') (log $log)"
+        grep -v '^\[' "$log" | tail -n 10 | sed 's/^/  | /'
+        kill -KILL "$PID" 2>/dev/null
+        remove_leftovers "$FRESH_HOME/.cache/cube-demos/wineprefix-run"
+    fi
+}
+
 # check_home_outside_cache: the runs so far wrote nothing into the fresh HOME but
 # .cache/cube-demos/ (Wine's menu builder would write into .config and .local), the ~/.wine
 # that this test planted aside.
@@ -1210,6 +1258,7 @@ main() {
         check_signal_in_gap "the program" 'wine "build/win32/$program.exe" 8>&- &'
         check_two_runs
         check_start_during_cleanup
+        check_start_waits_for_cleanup
         check_exported_prefix "$USER_PREFIX"
         check_exported_prefix "$FRESH_HOME/.wine"
         check_stale_run_prefix
