@@ -700,6 +700,15 @@ EOF_WINE
     remove_leftovers "$prefix"
 }
 
+# lock_openers LOCK HOLDER: the processes that have LOCK open, but HOLDER and its children.
+lock_openers() {
+    local lock pid
+    lock=$(readlink -f "$1")
+    for pid in $(find /proc/[0-9]*/fd -lname "$lock" -printf '%h\n' 2>/dev/null | cut -d/ -f3 | sort -un); do
+        [ "$pid" = "$2" ] || [ "$(ps -o ppid= -p "$pid" | tr -d ' ')" = "$2" ] || echo "$pid"
+    done
+}
+
 # check_start_waits_for_cleanup: while another run command ends what is left of Wine in the
 # prefix, it holds the prefix's in-use lock alone (here this test holds it): a run command
 # then says that it waits, starts no Wine, and starts its program once the lock is free.
@@ -712,19 +721,18 @@ check_start_waits_for_cleanup() {
     while flock -n -s "$lock" true && before "$deadline"; do sleep 0.05; done
     as_new_user "$DISPLAY" "${COMMAND[@]}" >"$log" 2>&1 &
     PID=$!
+    # The command opens the lock just before it tries it: from then on it must say that it
+    # waits, at once, and start nothing.
     deadline=$(deadline_in "$WINDOW_TIMEOUT")
-    until grep -qF "$waiting" "$log" || ! before "$deadline" || ! kill -0 "$PID" 2>/dev/null; do
+    until [ -n "$(lock_openers "$lock" "$holder")" ] || ! before "$deadline" || ! kill -0 "$PID" 2>/dev/null; do
         sleep 0.1
     done
-    if grep -qF "$waiting" "$log"; then
-        # Time for a Wine started by mistake to show its window.
-        sleep 3
-        ! grep -q '^Starting' "$log" || problems+=("it started the program while the lock was held")
-        [ -z "$(xdotool search --onlyvisible --name "^$PROGRAM" 2>/dev/null)" ] ||
-            problems+=("a window of $PROGRAM opened while the lock was held")
-    else
-        problems+=("no \"$waiting ...\" while the lock was held")
-    fi
+    # Time for the word, and for a Wine started by mistake to show its window.
+    sleep 3
+    grep -qF "$waiting" "$log" || problems+=("no \"$waiting ...\" while the lock was held")
+    ! grep -q '^Starting' "$log" || problems+=("it started the program while the lock was held")
+    [ -z "$(xdotool search --onlyvisible --name "^$PROGRAM" 2>/dev/null)" ] ||
+        problems+=("a window of $PROGRAM opened while the lock was held")
     # The holder's sleep ends, and flock with it, letting the lock go.
     kill "$(pgrep -P "$holder")" 2>/dev/null
     wait "$holder" 2>/dev/null
