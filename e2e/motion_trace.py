@@ -70,27 +70,42 @@ def check_timer(lines):
     return True, text
 
 
+class Motion:
+    """What the trace's lines, read in order (in as many pieces as they come), say of the
+    motion: the ticks delivered, the camera distance as each paint's key polls move it
+    (Down first, then Up, one unit each, never past 14 or 86) and, for each key, the
+    polls that found it down."""
+
+    def __init__(self):
+        self.ticks, self.distance, self.asked = 0, START_DISTANCE, None
+        self.seen_down = {VK_UP: 0, VK_DOWN: 0}
+
+    def read(self, lines):
+        for line in lines:
+            m = CALL.match(line)
+            if m:
+                if m.group(1) == "InvalidateRect":
+                    self.ticks += 1
+                elif m.group(1) == "GetAsyncKeyState":
+                    self.asked = int(m.group(2), 16)
+                continue
+            m = RET.match(line)
+            if m and m.group(1) == "GetAsyncKeyState" and self.asked is not None:
+                down = int(m.group(2), 16) & 0x8000
+                if down and self.asked in self.seen_down:
+                    self.seen_down[self.asked] += 1
+                if down and self.asked == VK_DOWN and self.distance > NEAREST:
+                    self.distance -= 1
+                elif down and self.asked == VK_UP and self.distance < FARTHEST:
+                    self.distance += 1
+                self.asked = None
+        return self
+
+
 def motion(lines):
-    """Ticks delivered and the camera distance after the last paint, as each paint's key
-    polls move it: Down first, then Up, one unit each, never past 14 or 86."""
-    ticks, distance, asked = 0, START_DISTANCE, None
-    for line in lines:
-        m = CALL.match(line)
-        if m:
-            if m.group(1) == "InvalidateRect":
-                ticks += 1
-            elif m.group(1) == "GetAsyncKeyState":
-                asked = int(m.group(2), 16)
-            continue
-        m = RET.match(line)
-        if m and m.group(1) == "GetAsyncKeyState" and asked is not None:
-            down = int(m.group(2), 16) & 0x8000
-            if down and asked == VK_DOWN and distance > NEAREST:
-                distance -= 1
-            elif down and asked == VK_UP and distance < FARTHEST:
-                distance += 1
-            asked = None
-    return ticks, distance
+    """Ticks delivered and the camera distance after the last paint."""
+    m = Motion().read(lines)
+    return m.ticks, m.distance
 
 
 def complete_lines(data, end):

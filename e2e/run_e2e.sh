@@ -8,16 +8,19 @@
 # d3d11 and dxgi) two sessions, each with its own Xvfb and Wine prefix, run side by side:
 #   drawing  - window and caption, picture (clear colour, cube colours, motion), every
 #              screenshot's pixels against the reference renderer's frames (frame_match
-#              of the native build), Quorlen's arrow keys (and none typed into Notepad in front),
-#              Alt+F4 and exit code 0;
+#              of the native build), Quorlen's arrow keys (a short press of each, one paint's
+#              step; each held to its end of the range, 14 and 86; none typed into Notepad in
+#              front), Alt+F4 and exit code 0;
 #   no3d     - device creation fails for real (Direct3D switched off in Wine; on vulkan
 #              and dxvk, no Vulkan driver): the three error boxes in order, then a window
 #              that draws nothing, exit code 0;
 # and for Vestrel three more (the entry and the release are the same in both programs):
 #   show_command      - started maximised and minimised (opengl only);
 #   quit_from_outside - a WM_QUIT with code 7 posted to its thread by another process;
-#   fullscreen        - Alt+Enter and back, the picture again (against the reference
-#                       too), Alt+Enter and Alt+F4; on dxvk, which does not act on
+#   fullscreen        - Alt+Enter: the full-screen picture against the reference (the
+#                       buffers stretched to the screen; on vulkan shown unscaled at its
+#                       top left); back: the picture again (against the reference too);
+#                       Alt+Enter and Alt+F4; on dxvk, which does not act on
 #                       Alt+Enter, the window must stay as it is, drawing, until Alt+F4;
 # both of the last two end with exit code 0 and every object released (Wine's trace; on
 # dxvk, every Vulkan object destroyed). Each dxvk session's log must show DXVK's version
@@ -165,12 +168,43 @@ wait_for_first_present() {
     echo "NOTE no present within $FIRST_PRESENT_TIMEOUT s of the window"
 }
 
-hold_key() {  # hold_key KEY SECONDS WINDOW
-    xdotool windowfocus "$3"
+# short_press KEY WINDOW_RECT: a press of KEY that one paint sees (e2e/key_press.py stops
+# the program while it lets the key go; when a paint more saw it, the stop came late on a
+# busy machine, and a press is tried again, up to SHORT_PRESS_TRIES in all), then the
+# picture after it.
+SHORT_PRESS_TRIES=8
+short_press() {
+    local key=$1 name=short_${1,,} output try late=''
+    xdotool windowfocus "$WINDOW"
     sleep 0.1
-    xdotool keydown "$1"
-    sleep "$2"
-    xdotool keyup "$1"
+    for ((try = 1; try <= SHORT_PRESS_TRIES; try++)); do
+        output=$(python3 "$HERE/key_press.py" tap "$SHOTS/wine.log" "$PID" "$key" 2>&1) && break
+        late="$late ${output%% *}"
+    done
+    if [ "$try" -le "$SHORT_PRESS_TRIES" ]; then
+        pass "a short press of $key: one paint saw it (press $try${late:+; paints that saw those before:$late}), distance ${output#* } by the trace"
+    else
+        fail "a short press of $key: none of $SHORT_PRESS_TRIES presses was seen by one paint alone (paints that saw them:$late)"
+    fi
+    sleep 0.2
+    shoot "$name" "$2"
+    scene "$name" "after a short press of $key: face colours only"
+    frame "$name" "after a short press of $key"
+}
+
+# hold_to KEY DISTANCE WINDOW_RECT [SCENE_FLAGS...]: KEY held until the trace gives DISTANCE
+# (an end of the range) and a few paints more, then the picture there.
+hold_to() {
+    local key=$1 distance=$2 rect=$3 output
+    shift 3
+    xdotool windowfocus "$WINDOW"
+    sleep 0.1
+    output=$(python3 "$HERE/key_press.py" hold "$SHOTS/wine.log" "$key" "$distance" 2>&1)
+    same "holding $key to $distance and on: the distance by the trace" "${output#* }" "$distance"
+    sleep 0.2
+    shoot "after_${key,,}" "$rect"
+    scene "after_${key,,}" "after holding $key: face colours only" "$@"
+    frame "after_${key,,}" "after holding $key to $distance"
 }
 
 # Starts the program; sets PID and WINDOW (its main window), or fails the session.
@@ -287,29 +321,16 @@ drawing_session() {
 
     if [ "$PROGRAM" = Quorlen ]; then
         local start=$COVERAGE
-        # A short press of Up: the frame after it shows the distance the paints that saw
-        # the key reached, one unit each (by the trace).
-        hold_key Up 0.3 "$WINDOW"
-        sleep 0.2
-        shoot short_up "$rect"
-        scene short_up "after a short press of Up: face colours only"
-        frame short_up "after a short press of Up"
+        # A short press of each arrow, one paint's step each (26, then 25 again), and each
+        # end of the range, held to (14, then 86) and a few paints past: every kind of
+        # picture the keys give, each against the reference at the traced tick and distance.
+        short_press Up "$rect"
+        short_press Down "$rect"
         keys_of_another_program "$rect"
-        # Down moves the grid towards the eye, one unit per paint, to 14 at most: about 31
-        # paints from about 45, well inside the time on a loaded machine too.
-        hold_key Down 1.5 "$WINDOW"
-        sleep 0.2
-        shoot after_down "$rect"
-        scene after_down "after Down: face colours only"
-        frame after_down "after Down"
+        hold_to Down 14 "$rect"
         check "holding Down: the grid covers more ($start -> $COVERAGE)" \
             calc -v a="$start" -v b="$COVERAGE" 'BEGIN { exit !(b > a * 1.5) }'
-        # Up moves it away, to 86 at most: 72 paints from 14.
-        hold_key Up 5 "$WINDOW"
-        sleep 0.2
-        shoot after_up "$rect"
-        scene after_up "after Up: inside the clear colour, face colours only" --clear-border
-        frame after_up "after Up"
+        hold_to Up 86 "$rect" --clear-border
         check "holding Up: the grid covers less ($start -> $COVERAGE)" \
             calc -v a="$start" -v b="$COVERAGE" 'BEGIN { exit !(b < a / 2) }'
     fi
@@ -452,19 +473,24 @@ alt_enter() {
 }
 
 # Alt+Enter makes the client area the whole 1024 x 768 screen; a second one brings the
-# window back as it was, still drawing. Closed in full screen, the swap chain must go back
-# to a window before it is released.
+# window back as it was, still drawing. Both pictures are held against the reference at
+# the ticks Wine's relay trace gives: in full screen (swap-chain Flags 0: the display mode
+# stays, the window covers the desktop and the buffers keep their size) the buffers'
+# frame, drawn with the screen's aspect, stretched to the screen. Closed in full screen,
+# the swap chain must go back to a window before it is released.
 # NOTE: DXVK does not act on Alt+Enter (it watches no window's keys): there the window
 # stays as it is (watched for ALT_ENTER_TIMEOUT s, the time a switch may take elsewhere),
 # still drawing, and the close happens in a window.
 fullscreen_session() {
-    local rect centre='' windowed after
+    local rect centre='' windowed windowed_client after
     [ "$PROGRAM" = Vestrel ] && centre=--centre
     WINE_TRACE=$RELEASE_TRACE
     LAUNCHED=$(now)
+    start_motion_trace || { fail "cannot set Wine's relay trace up (RelayInclude)"; return; }
     start_program || return
     rect=$(window_rect "$WINDOW")
     CLIENT=$(client_rect "$WINDOW")
+    BUFFERS=$(client_size) windowed_client=$CLIENT
     # DXGI sees Alt+Enter through the window's messages once the swap chain presents.
     wait_for_first_present
     sleep 0.5
@@ -476,6 +502,16 @@ fullscreen_session() {
     else
         after="after Alt+Enter twice"
         same "Alt+Enter: the client area is the whole 1024 x 768 screen" "$(alt_enter "$WINDOW" "full screen")" "full screen"
+        sleep 0.5
+        CLIENT=0,0,1024,768
+        shoot fullscreen "$CLIENT"
+        # NOTE: Wine's Vulkan back end does not stretch the buffers in full screen: it shows
+        # them as they are at the screen's top left, the rest of the screen white (seen in
+        # every run). Their picture is judged there, as the buffers hold it.
+        [ "$BACKEND" = vulkan ] && PRESENTATION=unscaled
+        frame fullscreen "in full screen${PRESENTATION:+ (shown $PRESENTATION)}"
+        PRESENTATION=
+        CLIENT=$windowed_client
         same "Alt+Enter again: the window and its client area are back" "$(alt_enter "$WINDOW" "$windowed")" "$windowed"
         sleep 0.5
     fi

@@ -212,13 +212,14 @@ hold_key() {  # hold_key KEY SECONDS
     xdotool keyup "$1"
 }
 
-# Two screenshots of the client area half a second apart must differ; with a third
-# argument the second must also show the scene: the reference renderer's frame (queued,
-# matched after the session) at the ticks and the distance Wine's relay trace gives.
-# In the other sizes the picture is the back buffer scaled to the window by the
-# presentation, whose filter is the implementation's (its blends hold thousands of colours
-# no face has): neither a reference frame nor the colours' check serves there.
-check_drawing() {  # check_drawing NAME [scene]
+# Two screenshots of the client area half a second apart must differ, and the second must
+# show the scene: the reference renderer's frame (queued, matched after the session) at the
+# ticks and the distance Wine's relay trace gives. At any size but the creation's the
+# buffers (BUFFERS, that size) are stretched to the client area by the presentation, whose
+# filter is the implementation's: the frame is drawn at the buffers' size with the client
+# area's aspect and the screenshot judged through the bound any filter stays inside
+# (tests/reference_renderer/stretched_comparison.h).
+check_drawing() {  # check_drawing NAME
     local client
     client=$(client_rect "$WINDOW")
     CLIENT=$client
@@ -231,11 +232,9 @@ check_drawing() {  # check_drawing NAME [scene]
         fail "$1: the client area $client did not change in 0.5 s"
         $PICTURE save "$SHOTS/b.xwd" "$client" "$SHOTS/$1-still.png" 2>/dev/null
     fi
-    if [ -n "${2:-}" ]; then
-        cp "$SHOTS/b.xwd" "$SHOTS/${1// /-}.xwd"
-        frame "${1// /-}" "$1"
-        rm -f "$SHOTS/${1// /-}.xwd"
-    fi
+    cp "$SHOTS/b.xwd" "$SHOTS/${1// /-}.xwd"
+    frame "${1// /-}" "$1"
+    rm -f "$SHOTS/${1// /-}.xwd"
 }
 
 # One round of everything a user does to a window, about seventeen seconds. Every move
@@ -263,19 +262,16 @@ round() {  # round N
     check_drawing "round $1 maximised"
     system_menu 0  # restore
     await "restoring from maximised" rect_is "$START_RECT"
+    check_drawing "round $1 restored from maximised"
     system_menu 3  # minimise
     await "minimising" minimised
     echo "round $1: minimised: window $(window_rect "$WINDOW")"
     system_menu 0  # restore
     await "restoring from minimised" rect_is "$START_RECT"
     echo "round $1: restored: window $(window_rect "$WINDOW")"
-    if [ "$(window_rect "$WINDOW")" = "$START_RECT" ]; then
-        # Only at the size of its creation is the picture shown unscaled.
-        check_drawing "round $1 restored" scene
-    else
+    [ "$(window_rect "$WINDOW")" = "$START_RECT" ] ||
         fail "round $1: the restored window is at $(window_rect "$WINDOW"), not at $START_RECT"
-        check_drawing "round $1 restored"
-    fi
+    check_drawing "round $1 restored"
 }
 
 soak() {
@@ -297,6 +293,7 @@ soak() {
     sampler=$!
     sleep 1
     START_RECT=$(window_rect "$WINDOW")
+    BUFFERS=$(client_rect "$WINDOW" | awk -F, '{ print $3 "x" $4 }')
     end=$(deadline_in "$DURATION")
     DRAWN=0
     while before "$end" && kill -0 "$PID" 2>/dev/null; do
@@ -305,7 +302,7 @@ soak() {
         kb=$(resident_kb)
         [ -n "$kb" ] || break
         progress "round $rounds at $(since "$started") s: resident $kb kB;" \
-            "$DRAWN of $((rounds * 3)) screenshot pairs drawn, $(grep -c '^FAIL' "$RESULTS") failures"
+            "$DRAWN of $((rounds * 4)) screenshot pairs drawn, $(grep -c '^FAIL' "$RESULTS") failures"
     done
     if ! kill -0 "$PID" 2>/dev/null; then
         fail "the program ended by itself after $(since "$started") s"
@@ -314,7 +311,7 @@ soak() {
     fi
     $PICTURE save "$SHOTS/b.xwd" "$(client_rect "$WINDOW")" "$SHOTS/last.png" 2>/dev/null
     rm -f "$SHOTS"/*.xwd
-    if [ "$DRAWN" -eq $((rounds * 3)) ]; then
+    if [ "$DRAWN" -eq $((rounds * 4)) ]; then
         pass "kept drawing: $DRAWN of $DRAWN screenshot pairs differ over $rounds rounds"
     fi
     if output=$($CURVE judge "$SHOTS/memory.csv" --warmup "$WARMUP_SECONDS" --measured "$MEASURED_SECONDS" \

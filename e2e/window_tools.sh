@@ -200,8 +200,11 @@ screenshot() {
 # its distance come from the trace around the screenshot (the ticks also in FRAME_TICKS,
 # FROM:TO), but a DISTANCE given is the one the picture must show; else the most ticks the time
 # since the start allows at one tick per 15 ms, with a margin, from the last match on.
+# With BUFFERS (WxH: the client size the swap chain was made at, which its buffers keep)
+# other than CLIENT's size, the picture is judged as the buffers stretched to the client area
+# or, with PRESENTATION=unscaled, as the buffers shown unscaled at its top left.
 frame() {
-    local ticks distance=${3:-25} window size
+    local ticks distance=${3:-25} window size shown=$CLIENT
     FRAME_TICKS=
     if [ -n "${MOTION_TRACED:-}" ]; then
         if ! window=$(python3 "$HERE/motion_trace.py" frame "$SHOTS/wine.log" "$TRACED_BEFORE" "$TRACED_AFTER"); then
@@ -215,8 +218,10 @@ frame() {
         ticks=last:$(calc -v t="$(since "$LAUNCHED")" 'BEGIN { printf "%d", t / 0.015 * 1.1 + 5 }')
     fi
     size=$(echo "$CLIENT" | awk -F, '{ print $3 "x" $4 }')
-    python3 "$HERE/picture.py" save "$SHOTS/$1.xwd" "$CLIENT" "$SHOTS/$1.ppm"
-    echo "$PROGRAM|$size|$1|$2|$distance|$ticks" >>"$SHOTS/frames"
+    # shellcheck disable=SC2153  # BUFFERS is set by the script that sources this
+    [ "${PRESENTATION:-stretched}" = unscaled ] && shown="$(echo "$CLIENT" | cut -d, -f1-2),${BUFFERS/x/,}"
+    python3 "$HERE/picture.py" save "$SHOTS/$1.xwd" "$shown" "$SHOTS/$1.ppm"
+    echo "$PROGRAM|$size|$1|$2|$distance|$ticks|${BUFFERS:-$size}|${PRESENTATION:-stretched}" >>"$SHOTS/frames"
 }
 
 # match_frames FOLDER: holds a session's queued screenshots against the reference
@@ -227,10 +232,10 @@ frame() {
 match_frames() {  # match_frames FOLDER [every-face]
     # The folder's own SHOTS and RESULTS (which pass and fail write to) while it runs.
     local SHOTS=$1 RESULTS=$1/results
-    local program size shot description distance ticks output last=0 faces='' face missing='' reference
+    local program size shot description distance ticks buffers presentation output last=0 faces='' face missing='' reference
     {
         echo "frames against the reference renderer:"
-        while IFS='|' read -r program size shot description distance ticks; do
+        while IFS='|' read -r program size shot description distance ticks buffers presentation; do
             case "$ticks" in
                 last:*) ticks=$last:${ticks#last:} ;;
             esac
@@ -238,7 +243,9 @@ match_frames() {  # match_frames FOLDER [every-face]
             reference="against the reference"
             [ "$program" = Quorlen ] && reference="$reference at distance $distance"
             if output=$("$FRAME_MATCH" --program "$program" --capture "$SHOTS/$shot.ppm" --client "$size" \
-                --ticks "$ticks" --distance "$distance" --artifacts "$SHOTS" --name "$shot" 2>&1); then
+                --ticks "$ticks" --distance "$distance" --buffers "${buffers:-$size}" \
+                --presentation "${presentation:-stretched}" \
+                --artifacts "$SHOTS" --name "$shot" 2>&1); then
                 pass "$description, $reference: $output"
             else
                 fail "$description, $reference: $output"

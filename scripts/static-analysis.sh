@@ -8,7 +8,8 @@
 # Each tool's findings are printed with file and line (clang-tidy's whole diagnostics
 # first, then one line per finding), and a summary counts them.
 #   scripts/static-analysis.sh          (JOBS=N: N clang-tidy processes; default: all cores)
-# One file alone, with the same checks: clang-tidy -p build/native FILE.cpp
+# One file alone, with the same checks: clang-tidy -p build/native FILE.cpp (not a test program's
+# file: its command includes GCC's precompiled GoogleTest header, which only this script leaves out)
 set -uo pipefail
 script=$(readlink -f "${BASH_SOURCE[0]}")
 cd "$(dirname "$script")/.." || exit 1
@@ -79,10 +80,11 @@ build_preset native shader_code
 # The sources of our tree, each once: a file built into two targets is analysed with its
 # first compile command (the others differ in a program's name, or not at all); the
 # generated shader code is the build's, not ours. They go into a compile database of
-# their own, in the work folder.
+# their own, in the work folder, without the test programs' precompiled GoogleTest header:
+# clang cannot read GCC's, and each file is analysed as written, with its own includes.
 mkdir "$work/database"
 python3 -c '
-import json, os, sys
+import json, os, re, sys
 root, database = os.path.realpath(sys.argv[1]), sys.argv[2]
 seen, kept = set(), []
 for entry in json.load(open(os.path.join(root, "build/native/compile_commands.json"))):
@@ -91,6 +93,7 @@ for entry in json.load(open(os.path.join(root, "build/native/compile_commands.js
     if relative.startswith(("build" + os.sep, "..")) or relative in seen:
         continue
     seen.add(relative)
+    entry["command"] = re.sub(r" -Winvalid-pch -include \S+/cmake_pch\.hxx(?= )", "", entry["command"])
     kept.append(entry)
     print(relative)
 json.dump(kept, open(os.path.join(database, "compile_commands.json"), "w"), indent=1)

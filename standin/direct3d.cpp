@@ -2,6 +2,7 @@
 // that hold their bytes, views on their resources, and the pipeline state bound on the
 // immediate context. Argument checks follow what the real runtime rejects.
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "standin/dxbc.h"
@@ -488,6 +489,7 @@ struct PendingDraw {
     Memory Constants;
 };
 std::vector<PendingDraw> PendingDraws;
+std::function<void(const std::vector<unsigned char>&)> DrawWatcher;
 
 Texture2D* TextureOf(ID3D11View* view)
 {
@@ -640,7 +642,9 @@ struct DeviceContext : Counted<ID3D11DeviceContext> {
     {
         long long fault;
         if (Enter("ID3D11DeviceContext::Map",
-                  Join({Handle(pResource), Arg(Subresource), Arg((int)MapType), Arg(MapFlags), "out"}), &fault)) {
+                  Recording() ? Join({Handle(pResource), Arg(Subresource), Arg((int)MapType), Arg(MapFlags), "out"})
+                              : std::string(),
+                  &fault)) {
             Leave(fault);
             return (HRESULT)fault;
         }
@@ -687,7 +691,7 @@ struct DeviceContext : Counted<ID3D11DeviceContext> {
         Note("ID3D11DeviceContext::Draw", Join({Arg(VertexCount), Arg(StartVertexLocation)}));
         // What the vertex program reads for this draw, once the GPU gets to it.
         Buffer* constants = dynamic_cast<Buffer*>(static_cast<ID3D11Resource*>(Bound.VertexConstantBuffer));
-        if (constants != nullptr && Recording()) {
+        if (constants != nullptr && (Recording() || DrawWatcher)) {
             PendingDraws.push_back(PendingDraw{CurrentCall(), constants->Bytes});
         }
     }
@@ -771,7 +775,8 @@ struct SwapChain : Counted<IDXGISwapChain> {
     HRESULT STDMETHODCALLTYPE Present(UINT SyncInterval, UINT Flags) override
     {
         long long fault;
-        if (Enter("IDXGISwapChain::Present", Join({Arg(SyncInterval), Arg(Flags)}), &fault)) {
+        if (Enter("IDXGISwapChain::Present", Recording() ? Join({Arg(SyncInterval), Arg(Flags)}) : std::string(),
+                  &fault)) {
             Leave(fault);
             return (HRESULT)fault;
         }
@@ -889,6 +894,7 @@ void ResetDirect3D()
     Bound = Pipeline();
     LastContext = nullptr;
     PendingDraws.clear();
+    DrawWatcher = nullptr;
     NoOverwriteOnConstantBuffers = false;
     DisplayModes = ResetDisplayModes;
     LastSwapChain = nullptr;
@@ -903,8 +909,16 @@ void FinishPendingDraws()
 {
     for (const PendingDraw& draw : PendingDraws) {
         AttachDataTo(draw.Call, draw.Constants->data(), draw.Constants->size());
+        if (DrawWatcher) {
+            DrawWatcher(*draw.Constants);
+        }
     }
     PendingDraws.clear();
+}
+
+void SetDrawWatcher(std::function<void(const std::vector<unsigned char>& constants)> watcher)
+{
+    DrawWatcher = std::move(watcher);
 }
 
 void SetMapNoOverwriteOnConstantBuffers(bool reported)

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 
 #include "standin/standin_internal.h"
 
@@ -13,6 +14,9 @@ std::vector<Call> TheJournal;
 // Looked up by the caller's name as it is (std::less<>), so that a call made while the
 // journal is off allocates nothing.
 std::map<std::string, int, std::less<>> UseCounts;
+// The count of each name by the address of the caller's text, a string literal: the calls
+// of a paint find theirs without comparing names (a sweep makes millions of calls).
+std::unordered_map<const char*, int*> UseCountsByText;
 struct Fault {
     int Nth;
     long long Result;
@@ -113,11 +117,15 @@ void SetRecording(bool on)
 bool Enter(const char* name, const std::string& arguments, long long* faultResult)
 {
     std::string_view called = name;
-    auto counted = UseCounts.find(called);
-    if (counted == UseCounts.end()) {
-        counted = UseCounts.emplace(called, 0).first;
+    int*& count = UseCountsByText[name];
+    if (count == nullptr) {
+        auto counted = UseCounts.find(called);
+        if (counted == UseCounts.end()) {
+            counted = UseCounts.emplace(called, 0).first;
+        }
+        count = &counted->second;
     }
-    int use = ++counted->second;
+    int use = ++*count;
     OpenCalls.push_back(RecordingOn ? (long)TheJournal.size() : -1);
     if (RecordingOn) {
         Call call;
@@ -308,6 +316,7 @@ void ResetObjects()
     TheJournal.clear();
     OpenCalls.clear();
     UseCounts.clear();
+    UseCountsByText.clear();
     Faults.clear();
     HandleNames.clear();
     RecordingOn = true;

@@ -144,5 +144,9 @@ struct ReleasedInFullScreen : std::logic_error {
 void SetMapNoOverwriteOnConstantBuffers(bool reported);
 // Make every call on the objects free of cost and of records (for benchmarks).
 void SetRecording(bool on);
+// Called for every draw with the vertex stage's constant buffer as the draw reads it (at the
+// present that ends its frame, when the journal's Draw gets its data), recording or not:
+// sweeps over many frames watch the matrices with the journal off. Reset forgets it.
+void SetDrawWatcher(std::function<void(const std::vector<unsigned char>& constants)> watcher);
 
 }  // namespace Standin

@@ -6,7 +6,7 @@
 //
 // Invariants, checked after every message:
 //   - nothing faults (the suite runs under the sanitizers);
-//   - SceneTime is exactly the number of ticks delivered times the program's step;
+//   - SceneTime is exactly the number of ticks delivered times the program's TimeStep;
 //   - no device call is made while CreateResult is not 0, nor before creation or after
 //     destruction;
 //   - every message WndProc does not handle reaches DefWindowProcA unchanged, and its
@@ -52,7 +52,6 @@ private:
 
 // What a test suite tells about its program.
 struct ProgramTraits {
-    double TimeStep;
     // The scene's own invariant, and a description of the state when it is broken.
     bool (*SceneIsSound)();
     std::string (*SceneProblem)();
@@ -348,7 +347,7 @@ private:
     // The invariants after one message.
     void Expect(UINT message, WPARAM wParam, LPARAM lParam)
     {
-        if (SceneTime != (double)Ticks * Program.TimeStep) {
+        if (SceneTime != (double)Ticks * TimeStep) {
             Fail(message, wParam, lParam,
                  "SceneTime is " + Number(SceneTime) + " after " + std::to_string(Ticks) + " ticks");
         }

@@ -2,6 +2,7 @@
 // paint in their order, and the 125 matrices the draws see, bit for bit.
 
 #include "program_fixture.h"
+#include "scene_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -95,16 +96,35 @@ std::vector<uint32_t> ReferenceShaderMatrix(double sceneTime, double distance, L
     return Bits(&shader.m[0][0], 16);
 }
 
+// What the 125 draws of one paint read at the present CameraDistance, in the grid's order.
+std::vector<SceneCases::DrawnMatrix> ReferenceDraws(double sceneTime, LONG width, LONG height)
+{
+    std::vector<SceneCases::DrawnMatrix> draws;
+    for (int n = 0; n < 125; ++n) {
+        const int xIndex = n / 25, zIndex = n / 5 % 5, yIndex = n % 5;
+        const float x = (float)(3 * xIndex - 6), y = (float)(3 * yIndex - 6), z = (float)(3 * zIndex - 6);
+        const std::vector<uint32_t> bits = ReferenceShaderMatrix(sceneTime, CameraDistance, width, height, {x, y, z});
+        SceneCases::DrawnMatrix matrix(16);
+        std::memcpy(matrix.data(), bits.data(), sizeof(float) * 16);
+        draws.push_back(matrix);
+    }
+    return draws;
+}
+
+std::vector<std::string> DrawingPaintCalls(bool withConstantBuffer);  // with the tests of one paint
+
+// Drawing off, Quorlen's paint still asks whose keys they are and polls them; 256 ticks make
+// one unit of time.
+const SceneCases::SceneTraits Quorlen = {ReferenceDraws,
+                                         DrawingPaintCalls,
+                                         {"GetForegroundWindow()", "GetAsyncKeyState(40)", "GetAsyncKeyState(38)"},
+                                         256};
+
 // ---- Clock ----
 
 TEST_F(CubeGridSceneTest, EveryTickAdvancesTheClockByAQuarterOfASixtyFourth)
 {
-    OpenWindow();
-    for (int tick = 1; tick <= 512; ++tick) {
-        WndProc(Window, WM_TIMER, FrameTimerId, 0);
-        ASSERT_EQ(SceneTime, tick * 0.00390625) << "after tick " << tick;
-    }
-    EXPECT_EQ(SceneTime, 2.0);
+    SceneCases::ExpectTheTicksToMakeTheClock(Quorlen);
 }
 
 // ---- Distance control ----
@@ -278,12 +298,7 @@ TEST_F(CubeGridSceneTest, KeysStillActWhenDrawingIsOffAndNothingElseIsCalled)
     for (double expected : {24.0, 23.0}) {
         Paint();
         EXPECT_EQ(CameraDistance, expected);
-        std::vector<std::string> calls;
-        for (const Standin::Call& call : Standin::Journal()) {
-            calls.push_back(call.Text());
-        }
-        EXPECT_EQ(calls,
-                  (std::vector<std::string>{"GetForegroundWindow()", "GetAsyncKeyState(40)", "GetAsyncKeyState(38)"}));
+        EXPECT_EQ(SceneCases::JournalTexts(), Quorlen.DrawingOffCalls);
     }
 }
 
@@ -329,22 +344,18 @@ TEST_F(CubeGridSceneTest, APaintClearsOnceUpdatesBeforeEachOfTheDrawsAndPresents
 
 TEST_F(CubeGridSceneTest, WithoutAConstantBufferNoMatrixIsBuiltAndNothingIsMapped)
 {
-    // The second buffer the device makes is the constant buffer.
-    Standin::FailCall("ID3D11Device::CreateBuffer", 2, E_OUTOFMEMORY);
-    OpenWindow();
-    ASSERT_EQ(ConstantBuffer, (ID3D11Buffer*)NULL);
-    ASSERT_EQ(CreateResult, 0);
-
     Matrix4x4 untouched;
     for (int i = 0; i < 16; ++i) {
         untouched.m[i / 4][i % 4] = (float)(i + 100);
     }
     FrameMatrix = untouched;
-    SceneTime = 1.0;
-    Paint();
-
-    EXPECT_EQ(Standin::JournalNames(), DrawingPaintCalls(false));
+    SceneCases::ExpectAPaintWithoutTheConstantBufferToClearDrawAndPresent(Quorlen);
     EXPECT_EQ(Bits(&FrameMatrix.m[0][0], 16), Bits(&untouched.m[0][0], 16)) << "FrameMatrix was rebuilt";
+}
+
+TEST_F(CubeGridSceneTest, MakesNoDeviceCallWhileCreationHasFailed)
+{
+    SceneCases::ExpectNoDeviceCallWhileDrawingIsOff(Quorlen);
 }
 
 TEST_F(CubeGridSceneTest, CornerCubesAtTimeZeroAreBitForBitTheClosedForm)
@@ -452,77 +463,15 @@ TEST_F(CubeGridSceneTest, EachPaintBuildsItsMatricesFromItsOwnClockDistanceAndCl
     }
 }
 
-// Alt+Enter gives the shown window the desktop's size (the stand-in's 1024 x 768), and
-// the next paint builds the frame matrix from the client area it reads; back in a window
-// the old size comes back. The viewport stays. (That a paint follows each switch of the
-// program's own window is the session tests' part: this window's class asks for none.)
 TEST_F(CubeGridSceneTest, PaintsAfterAltEnterBuildTheirAspectFromTheModeAndBackFromTheWindow)
 {
-    OpenWindow();
-    ShowWindow(Window, SW_SHOWNORMAL);
-    Standin::PumpDueMessages();
-    const LONG windowWidth = ClientRect.right, windowHeight = ClientRect.bottom;
-    const D3D11_VIEWPORT viewport = Standin::BoundPipeline().Viewport;
-    SceneTime = 2.0;
-    const struct {
-        LONG Width, Height;
-    } steps[] = {{1024, 768}, {windowWidth, windowHeight}};
-    for (const auto& step : steps) {
-        Standin::PressAltEnter();
-        InvalidateRect(Window, NULL, FALSE);
-        Standin::ClearJournal();
-        Standin::PumpDueMessages();
-        ASSERT_EQ(Draws().size(), 125u);
-        Matrix4x4 frame = ReferenceFrame(2.0, 25.0, step.Width, step.Height);
-        EXPECT_EQ(Bits(&FrameMatrix.m[0][0], 16), Bits(&frame.m[0][0], 16)) << step.Width << " x " << step.Height;
-        EXPECT_EQ(Bits(Draws()[62]->Data), ReferenceShaderMatrix(2.0, 25.0, step.Width, step.Height, Centre(0, 0, 0)));
-        EXPECT_EQ(Standin::BoundPipeline().Viewport.Width, viewport.Width);
-        EXPECT_EQ(Standin::BoundPipeline().Viewport.Height, viewport.Height);
-    }
-    EXPECT_NE(windowWidth * 768, windowHeight * 1024) << "the window's aspect must differ from the screen's";
+    SceneCases::ExpectPaintsAfterAltEnterToTakeTheirAspectFromTheClientArea(Quorlen);
 }
 
-// A client area of zero height is not guarded: the paint completes with what it gives.
-struct FlatClientCase {
-    const char* Row;
-    LONG Width;
-    bool FirstRowIsNaN;  // otherwise it is zero
-};
-void PrintTo(const FlatClientCase& row, std::ostream* out)
+TEST_F(CubeGridSceneTest, AClientAreaOfHeightZeroIsDrawnWithWhatItGives)
 {
-    *out << row.Row;
+    SceneCases::ExpectAFlatClientAreaToBeDrawnWithWhatItGives(Quorlen);
 }
-
-const FlatClientCase FlatClientCases[] = {
-    {"ZeroHeight", 784, false},
-    {"ZeroWidthAndHeight", 0, true},
-};
-
-class FlatClientArea : public CubeGridSceneTest, public testing::WithParamInterface<FlatClientCase> {};
-
-TEST_P(FlatClientArea, PaintStillClearsDrawsAndPresents)
-{
-    OpenWindow();
-    Standin::SetClientSize(GetParam().Width, 0);
-    Paint();
-    EXPECT_EQ(Standin::JournalNames(), DrawingPaintCalls(true));
-    for (const Standin::Call* draw : Draws()) {
-        std::vector<float> shader = Floats(draw->Data);
-        ASSERT_EQ(shader.size(), 16u);
-        for (int column = 0; column < 4; ++column) {
-            if (GetParam().FirstRowIsNaN) {
-                EXPECT_TRUE(std::isnan(shader[column])) << "column " << column << ": " << shader[column];
-            } else {
-                EXPECT_EQ(shader[column], 0.0f) << "column " << column;
-            }
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(FlatClients, FlatClientArea, testing::ValuesIn(FlatClientCases),
-                         [](const testing::TestParamInfo<FlatClientCase>& info) {
-                             return std::string(info.param.Row);
-                         });
 
 // No corner of any cube leaves the depth range at either distance limit, whatever the turn.
 TEST_F(CubeGridSceneTest, TheWholeGridStaysBetweenTheNearAndFarPlanesAtBothLimits)

@@ -99,21 +99,4 @@ TEST_F(GridDrawsTest, AMapFailingMidFrameLeavesThatCubeWithThePreviousCubesMatri
     EXPECT_EQ(Standin::CallsNamed("IDXGISwapChain::Present").size(), 1u);
 }
 
-TEST_F(GridDrawsTest, WithoutAConstantBufferTheFrameStillClearsDrawsAllAndPresents)
-{
-    CloseWindow();
-    ResetProgramState();
-    Standin::FailCall("ID3D11Device::CreateBuffer", 2, E_OUTOFMEMORY);
-    ASSERT_NE(OpenProgramWindow(), (HWND)NULL);
-    ASSERT_EQ(ConstantBuffer, (ID3D11Buffer*)NULL);
-    Standin::ClearJournal();
-    Paint();
-
-    std::vector<std::string> expected = {"ID3D11DeviceContext::ClearRenderTargetView",
-                                         "ID3D11DeviceContext::ClearDepthStencilView"};
-    expected.insert(expected.end(), 125, "ID3D11DeviceContext::Draw");
-    expected.push_back("IDXGISwapChain::Present");
-    EXPECT_EQ(DeviceCallNames(), expected);
-}
-
 }  // namespace

@@ -20,7 +20,7 @@ std::string DistanceText()
     return "CameraDistance is " + std::to_string(CameraDistance);
 }
 
-const MessageFuzz::ProgramTraits Quorlen = {1.0 / 256.0, DistanceIsSound, DistanceText};
+const MessageFuzz::ProgramTraits Quorlen = {DistanceIsSound, DistanceText};
 
 class QuorlenMessageFuzz : public ProgramTest {};
 

@@ -157,7 +157,14 @@ TriangleIndex IndexTriangles(const ReferenceFrame& frame)
     return index;
 }
 
-bool Allowed(const ReferenceFrame& reference, const TriangleIndex& index, int x, int y, const uint8_t* rgb)
+// The triangles that may show at pixel (x, y) (those reaching it that no surely covering
+// one hides), and whether the clear colour may show there (none surely covers it).
+struct Shown {
+    std::vector<std::pair<const ReferenceTriangle*, Reach>> Triangles;
+    bool Clear = false;
+};
+
+Shown ShownAt(const ReferenceFrame& reference, const TriangleIndex& index, int x, int y)
 {
     const std::vector<uint32_t>& near = index.Tiles[(size_t)(y / Tile) * index.Columns + x / Tile];
     std::vector<std::pair<const ReferenceTriangle*, Reach>> reaching;
@@ -170,12 +177,70 @@ bool Allowed(const ReferenceFrame& reference, const TriangleIndex& index, int x,
             nearestSure = std::min(nearestSure, r.DepthHigh);
         reaching.push_back({&reference.Triangles[k], r});
     }
-    if (nearestSure == Infinity && LargestChannelDifference(reference.Clear, rgb) == 0)
-        return true;
+    Shown shown;
+    shown.Clear = nearestSure == Infinity;
     for (const auto& [triangle, r] : reaching)
-        if (r.DepthLow <= nearestSure + DepthAllowance && ColourReached(*triangle, r, rgb))
+        if (r.DepthLow <= nearestSure + DepthAllowance)
+            shown.Triangles.push_back({triangle, r});
+    return shown;
+}
+
+bool Allowed(const ReferenceFrame& reference, const TriangleIndex& index, int x, int y, const uint8_t* rgb)
+{
+    const Shown shown = ShownAt(reference, index, x, y);
+    if (shown.Clear && LargestChannelDifference(reference.Clear, rgb) == 0)
+        return true;
+    for (const auto& [triangle, r] : shown.Triangles)
+        if (ColourReached(*triangle, r, rgb))
             return true;
     return false;
+}
+
+// Each channel's least and greatest value (before the allowance) of the colours the
+// triangle may give with the weights of r, by ColourReached's cases: one colour; the
+// segment from + t (to - from) for t within the sums of the weights' bounds; or, for three
+// colours, each channel's sum of its corners' bounds.
+void ChannelRange(const ReferenceTriangle& t, const Reach& r, double low[3], double high[3])
+{
+    const float* from = t.Colour[0];
+    int other = -1;
+    bool three = false;
+    for (int i = 1; i < 3; ++i)
+        if (!SameColour(t.Colour[i], from)) {
+            if (other >= 0 && !SameColour(t.Colour[i], t.Colour[other]))
+                three = true;
+            else
+                other = i;
+        }
+    if (three) {
+        for (int c = 0; c < 3; ++c) {
+            low[c] = 0, high[c] = 0;
+            for (int k = 0; k < 3; ++k) {
+                double v = 255.0 * t.Colour[k][c];
+                low[c] += std::min(v * r.Low[k], v * r.High[k]);
+                high[c] += std::max(v * r.Low[k], v * r.High[k]);
+            }
+            if (!r.Bounded)
+                low[c] = -Infinity, high[c] = Infinity;
+        }
+        return;
+    }
+    double least = 0, most = 0;
+    if (other >= 0)
+        for (int i = 0; i < 3; ++i)
+            if (SameColour(t.Colour[i], t.Colour[other]))
+                least += r.Low[i], most += r.High[i];
+    if (other >= 0 && !r.Bounded)
+        least = -Infinity, most = Infinity;
+    for (int c = 0; c < 3; ++c) {
+        double start = 255.0 * from[c], span = other >= 0 ? 255.0 * t.Colour[other][c] - start : 0;
+        if (span == 0) {
+            low[c] = high[c] = start;
+            continue;
+        }
+        low[c] = std::min(start + least * span, start + most * span);
+        high[c] = std::max(start + least * span, start + most * span);
+    }
 }
 
 }  // namespace
@@ -236,6 +301,40 @@ size_t PixelsWithin(const ReferenceFrame& reference, const uint8_t* captured)
     for (size_t i = 0; i < bytes; i += 3)
         within += LargestChannelDifference(&reference.Rgb[i], captured + i) <= ChannelTolerance;
     return within;
+}
+
+void WidenToAllowedColours(const ReferenceFrame& reference, const std::vector<uint8_t>& wanted,
+                           std::vector<uint8_t>* low, std::vector<uint8_t>* high)
+{
+    const TriangleIndex index = IndexTriangles(reference);
+    for (int y = 0; y < reference.Height; ++y)
+        for (int x = 0; x < reference.Width; ++x) {
+            size_t at = (size_t)y * reference.Width + x;
+            if (!wanted[at])
+                continue;
+            uint8_t* lo = &(*low)[at * 3];
+            uint8_t* hi = &(*high)[at * 3];
+            for (int c = 0; c < 3; ++c) {
+                int value = reference.Rgb[at * 3 + c];
+                lo[c] = (uint8_t)std::max(value - ChannelTolerance, 0);
+                hi[c] = (uint8_t)std::min(value + ChannelTolerance, 255);
+            }
+            const Shown shown = ShownAt(reference, index, x, y);
+            if (shown.Clear)
+                for (int c = 0; c < 3; ++c)
+                    lo[c] = std::min(lo[c], reference.Clear[c]), hi[c] = std::max(hi[c], reference.Clear[c]);
+            for (const auto& [triangle, r] : shown.Triangles) {
+                double from[3], to[3];
+                ChannelRange(*triangle, r, from, to);
+                // Saturated, then the levels within UnormAllowance of the range.
+                for (int c = 0; c < 3; ++c) {
+                    double least = std::ceil(std::min(from[c], 255.0) - UnormAllowance);
+                    double most = std::floor(std::max(to[c], 0.0) + UnormAllowance);
+                    lo[c] = (uint8_t)std::min<double>(lo[c], std::max(least, 0.0));
+                    hi[c] = (uint8_t)std::max<double>(hi[c], std::min(most, 255.0));
+                }
+            }
+        }
 }
 
 std::vector<uint8_t> DifferencePicture(const ReferenceFrame& reference, const uint8_t* captured)

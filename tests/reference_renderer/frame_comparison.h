@@ -79,6 +79,15 @@ bool OnColourSegment(const float from[3], const float to[3], double low, double 
 // What may show at pixel (x, y) by the rules above, and whether rgb is one of it.
 bool AllowedAt(const ReferenceFrame& reference, int x, int y, const uint8_t* rgb);
 
+// The per-channel range of the colours the rules above allow at each pixel marked in wanted
+// (one byte a pixel), written into low and high (3 bytes a pixel, the others left as they
+// are): the reference's colour within ChannelTolerance, the clear colour where no triangle
+// surely covers the pixel, and, channel by channel, within UnormAllowance of what each
+// triangle that may show there gives. Looser than AllowedAt, which holds the channels of a
+// colour together.
+void WidenToAllowedColours(const ReferenceFrame& reference, const std::vector<uint8_t>& wanted,
+                           std::vector<uint8_t>* low, std::vector<uint8_t>* high);
+
 // A picture of where they differ: black where within the tolerance, yellow where not
 // but allowed on an edge, red elsewhere, each brighter the larger the difference.
 std::vector<uint8_t> DifferencePicture(const ReferenceFrame& reference, const uint8_t* captured);

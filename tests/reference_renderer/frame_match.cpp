@@ -1,13 +1,19 @@
 // Holds a screenshot of Vestrel or Quorlen against the reference renderer's frames.
 //
 //   frame_match --program Vestrel|Quorlen --capture CLIENT.ppm --client WxH --ticks FROM:TO
-//               [--distance D] [--artifacts DIR --name NAME]
+//               [--distance D] [--buffers WxH [--presentation stretched|unscaled]]
+//               [--artifacts DIR --name NAME]
 //   frame_match --program Vestrel|Quorlen --client WxH --faces FROM:TO [--distance D]
 //   frame_match --program Vestrel --client WxH --next-shot FROM --reach N --seen "FACES"
 //
 // A frame is a function of the tick count, the client size and (Quorlen) the distance,
 // so tick counts from FROM to TO are drawn and the one whose frame matches the most
-// pixels is taken. Prints the figures and the cube's faces the frame shows; exits 1 when a pixel fails the rules of frame_comparison.h (after
+// pixels is taken. With --buffers other than the client size (the buffers' creation size,
+// after a resize or in full screen) the frame is drawn at the buffers' size with the client
+// area's aspect and the capture judged as the presentation's stretch of it, by the bound of
+// stretched_comparison.h; with --presentation unscaled the capture is the buffers' size (the
+// buffers shown as they are at the client area's top left) and judged pixel by pixel.
+// Prints the figures and the cube's faces the frame shows; exits 1 when a pixel fails the rules of frame_comparison.h (after
 // writing NAME-reference.png, NAME-captured.png and NAME-difference.png into DIR), and
 // 2 on wrong use or unreadable input. With --faces it draws the frames of FROM to TO ticks
 // and prints the cube's faces every one of them shows ("faces in every frame: front left").
@@ -27,6 +33,7 @@
 #include "reference_renderer/frame_comparison.h"
 #include "reference_renderer/image_files.h"
 #include "reference_renderer/reference_scenes.h"
+#include "reference_renderer/stretched_comparison.h"
 
 namespace {
 
@@ -100,12 +107,41 @@ std::string FaceList(unsigned faces)
     return list;
 }
 
+// The capture against the presentation's stretch of the buffers' frame; writes the pictures
+// under base (when not empty) on a failure.
+int JudgeStretched(const ReferenceFrame& frame, const std::vector<uint8_t>& captured, int width, int height,
+                   long long best, long long from, long long to, double seconds, const std::string& faces,
+                   const std::string& base)
+{
+    StretchedComparison result = CompareStretched(frame, captured.data(), width, height);
+    std::printf("matched tick %lld of %lld..%lld, the buffers' %dx%d frame stretched to the %dx%d client area: %.3f %% "
+                "of %zu pixels within the colours of their footprints, %d level either way, %zu others, %zu of them "
+                "within the footprints' edge colours; searched in %.1f s; faces shown: %s\n",
+                best, from, to, frame.Width, frame.Height, width, height, 100.0 * result.WithinShare(), result.Pixels,
+                ChannelTolerance, result.Outside(), result.OutsideAtEdge, seconds, faces.c_str());
+    if (result.Passes())
+        return 0;
+    std::printf("  problem: %zu pixels in colours no filter gives from the buffer pixels they cover (widened by one "
+                "pixel), each within the rules of Direct3D there; up to %d levels past that bound, the first at (%d, "
+                "%d)\n",
+                result.Unexplained, result.WorstExcess, result.FirstUnexplainedX, result.FirstUnexplainedY);
+    if (!base.empty()) {
+        bool written = WritePng(base + "-reference.png", frame.Width, frame.Height, frame.Rgb) &&
+                       WritePng(base + "-captured.png", width, height, captured) &&
+                       WritePng(base + "-difference.png", width, height,
+                                StretchedDifferencePicture(frame, captured.data(), width, height));
+        std::printf("  %s %s-{reference,captured,difference}.png (the reference at the buffers' size)\n",
+                    written ? "pictures:" : "could not write", base.c_str());
+    }
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::string programName, capturePath, artifacts, name = "frame";
-    int width = 0, height = 0;
+    std::string programName, capturePath, artifacts, name = "frame", presentation = "stretched";
+    int width = 0, height = 0, bufferWidth = 0, bufferHeight = 0;
     long long from = -1, to = -1, facesFrom = -1, facesTo = -1, nextShot = -1, reach = -1;
     std::string seen;
     double distance = 25;
@@ -115,7 +151,8 @@ int main(int argc, char** argv)
     const char* const Description =
         "Holds a screenshot of Vestrel or Quorlen against the reference renderer's frames:\n"
         "  frame_match --program Vestrel|Quorlen --capture CLIENT.ppm --client WxH --ticks FROM:TO\n"
-        "              [--distance D] [--artifacts DIR --name NAME]\n"
+        "              [--distance D] [--buffers WxH [--presentation stretched|unscaled]]\n"
+        "              [--artifacts DIR --name NAME]\n"
         "  frame_match --program Vestrel|Quorlen --client WxH --faces FROM:TO [--distance D]\n"
         "  frame_match --program Vestrel --client WxH --next-shot FROM --reach N --seen \"FACES\"";
     // The table of options, one a line; each stores its value when given (tests/command_line.h).
@@ -136,6 +173,12 @@ int main(int argc, char** argv)
         .Needs("--seen");
     // Quorlen's camera distance moves from 14 to 86 (cube_grid/cube_grid_scene.cpp); Vestrel's is 25.
     options.Number("--distance", &distance, 14.0, 86.0, "Quorlen's camera distance");
+    options.ClientSize("--buffers", &bufferWidth, &bufferHeight,
+                       "the swap chain's buffers' size, when the client area has another (default: the client's)");
+    options
+        .Choice("--presentation", &presentation, {"stretched", "unscaled"},
+                "with --buffers: the buffers stretched to the client area (default), or shown unscaled at its top left")
+        .Needs("--buffers");
     options.Text("--artifacts", &artifacts, "the folder for the pictures of a failed match");
     options.Text("--name", &name, "their names' beginning (default frame)");
     int status = options.Read(argc, argv);
@@ -184,18 +227,26 @@ int main(int argc, char** argv)
     std::string error = ReadPpm(capturePath, &capturedWidth, &capturedHeight, &captured);
     if (!error.empty())
         return Usage(error.c_str());
-    if (capturedWidth != width || capturedHeight != height) {
-        std::printf("the capture is %dx%d, the client area %dx%d\n", capturedWidth, capturedHeight, width, height);
+    if (bufferWidth <= 0 || bufferHeight <= 0)
+        bufferWidth = width, bufferHeight = height;
+    const bool unscaled = presentation == "unscaled";
+    const bool stretched = !unscaled && (bufferWidth != width || bufferHeight != height);
+    const int shownWidth = unscaled ? bufferWidth : width, shownHeight = unscaled ? bufferHeight : height;
+    if (capturedWidth != shownWidth || capturedHeight != shownHeight) {
+        std::printf("the capture is %dx%d, the picture shown %dx%d\n", capturedWidth, capturedHeight, shownWidth,
+                    shownHeight);
         return 1;
     }
 
     auto started = std::chrono::steady_clock::now();
-    ReferencePipeline pipeline = CubePipeline(width, height);
+    ReferencePipeline pipeline = CubePipeline(bufferWidth, bufferHeight);
     ReferenceFrame frame;
     auto within = [&](long long ticks, size_t* count) {
         std::string problem = RenderReferenceFrame(pipeline, SceneDraws(program, ticks, width, height, distance),
                                                    &frame);
-        *count = problem.empty() ? PixelsWithin(frame, captured.data()) : 0;
+        *count = !problem.empty() ? 0
+                 : stretched      ? PixelsWithinStretched(frame, captured.data(), width, height)
+                                  : PixelsWithin(frame, captured.data());
         return problem;
     };
     // Every CoarseStep-th tick count first, then every one around the best few of those:
@@ -231,13 +282,20 @@ int main(int argc, char** argv)
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     RenderReferenceFrame(pipeline, SceneDraws(program, best, width, height, distance), &frame);
-    FrameComparison result = CompareFrames(frame, captured.data());
     const std::string faces = FaceList(FacesShown(frame));
-    std::printf("matched tick %lld of %lld..%lld: %.3f %% of %zu pixels within %d level, %zu others, %zu of them on "
+    if (stretched)
+        return JudgeStretched(frame, captured, width, height, best, from, to, seconds, faces,
+                              artifacts.empty() ? "" : artifacts + "/" + name);
+    FrameComparison result = CompareFrames(frame, captured.data());
+    const std::string shown = unscaled ? ", the buffers shown unscaled in the " + std::to_string(width) + "x" +
+                                             std::to_string(height) + " client area, with its aspect"
+                                       : "";
+    std::printf("matched tick %lld of %lld..%lld%s: %.3f %% of %zu pixels within %d level, %zu others, %zu of them on "
                 "an edge in a colour a triangle that may cover the pixel gives, or the clear colour; worst difference "
                 "%d (%d among the rest); searched in %.1f s; faces shown: %s\n",
-                best, from, to, 100.0 * result.WithinShare(), result.Pixels, ChannelTolerance, result.Outside(),
-                result.OutsideAtEdge, result.WorstDifference, result.WorstUnexplained, seconds, faces.c_str());
+                best, from, to, shown.c_str(), 100.0 * result.WithinShare(), result.Pixels, ChannelTolerance,
+                result.Outside(), result.OutsideAtEdge, result.WorstDifference, result.WorstUnexplained, seconds,
+                faces.c_str());
     if (result.Passes())
         return 0;
     std::printf("  problem: %zu pixels in colours Direct3D's rules do not allow there (inside a face beyond %d level, "
@@ -245,9 +303,10 @@ int main(int argc, char** argv)
                 result.Unexplained, ChannelTolerance, result.FirstUnexplainedX, result.FirstUnexplainedY);
     if (!artifacts.empty()) {
         std::string base = artifacts + "/" + name;
-        bool written = WritePng(base + "-reference.png", width, height, frame.Rgb) &&
-                       WritePng(base + "-captured.png", width, height, captured) &&
-                       WritePng(base + "-difference.png", width, height, DifferencePicture(frame, captured.data()));
+        bool written = WritePng(base + "-reference.png", frame.Width, frame.Height, frame.Rgb) &&
+                       WritePng(base + "-captured.png", frame.Width, frame.Height, captured) &&
+                       WritePng(base + "-difference.png", frame.Width, frame.Height,
+                                DifferencePicture(frame, captured.data()));
         std::printf("  %s %s-{reference,captured,difference}.png\n", written ? "pictures:" : "could not write",
                     base.c_str());
     }

@@ -213,9 +213,26 @@ CORNER_LABEL_OFFSETS = {(-1, 1, -1): (-12, 0), (1, 1, -1): (12, 0), (-1, -1, -1)
                         (1, 1, 1): (10, 8), (1, -1, 1): (12, 0), (-1, 1, 1): (0, 12), (-1, -1, 1): (10, 8)}
 
 
+def convex_hull(points):
+    """The corners of the smallest convex polygon around 2-D points, in order (Andrew's
+    monotone chain)."""
+    ordered = sorted(map(tuple, points))
+
+    def half(run):
+        chain = []
+        for point in run:
+            while len(chain) >= 2 and ((chain[-1][0] - chain[-2][0]) * (point[1] - chain[-2][1])
+                                       - (chain[-1][1] - chain[-2][1]) * (point[0] - chain[-2][0])) <= 0:
+                chain.pop()
+            chain.append(point)
+        return chain[:-1]
+
+    return half(ordered) + half(reversed(ordered))
+
+
 def draw_clip(corners, width, height, path):
     """Cube 0's 8 corners, numbered, after the divide by w and after the viewport, with a
-    table of each corner's numbers at every step; the other cubes only as faint edges."""
+    table of each corner's numbers at every step; the other cubes only as their outline."""
     draws = corners[:, 0].astype(int)
     model, clip, ndc, pixel = corners[:, 1:4], corners[:, 4:8], corners[:, 8:11], corners[:, 11:13]
     first = draws == 0
@@ -241,19 +258,18 @@ def draw_clip(corners, width, height, path):
     near.set_xlabel("x")
     near.set_ylabel("y")
     near.set_title("after the divide by w: cube 0, enlarged", fontsize=9)
-    # Right: the whole client area in pixels, every cube faint, cube 0 in red.
-    lines = []
-    for d in range(1, draws.max() + 1):
-        mine = draws == d
-        lines += cube_edges(pixel[mine], model[mine])
-    whole.add_collection(LineCollection(lines, colors="0.8", linewidths=0.4))
+    # Right: the whole client area in pixels, cube 0 in red on the grid's outline. The other
+    # cubes' 124 wireframes would hide cube 0 among their lines: one pale shape says where
+    # the grid lies.
+    outline = convex_hull(pixel)
+    whole.add_collection(PolyCollection([outline], facecolors="0.92", edgecolors="0.6", linewidths=0.6))
     whole.add_collection(LineCollection(cube_edges(pixel[first], model[first]), colors="red", linewidths=1.0))
     whole.set_xlim(0, width)
     whole.set_ylim(height, 0)  # rows count downwards
     whole.set_aspect("equal")
     whole.set_xlabel("pixel x")
     whole.set_ylabel("pixel y")
-    whole.set_title(f"after the viewport: the {width} x {height} pixels, the other {draws.max()} cubes grey",
+    whole.set_title(f"after the viewport: the {width} x {height} pixels, the whole grid's outline grey",
                     fontsize=9)
     # Below: the table of the 8 corners.
     table = figure.add_subplot(grid[1, :])

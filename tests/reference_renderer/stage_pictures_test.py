@@ -38,6 +38,18 @@ class StagePicturesTest(unittest.TestCase):
         for a, b in edges:
             self.assertEqual(np.sum(a != b), 1, (a, b))
 
+    def test_the_outline_keeps_the_outer_corners_in_order_and_drops_inner_and_edge_points(self):
+        # A square's corners, its centre and the middle of its bottom edge, in no order; and
+        # the corners of two overlapping squares, whose outline is a hexagon.
+        cases = [
+            ([(2, 2), (0, 0), (1, 1), (2, 0), (0, 2), (1, 0)], [(0, 0), (2, 0), (2, 2), (0, 2)]),
+            ([(0, 0), (2, 0), (2, 2), (0, 2), (1, 1), (3, 1), (3, 3), (1, 3)],
+             [(0, 0), (2, 0), (3, 1), (3, 3), (1, 3), (0, 2)]),
+        ]
+        for points, outline in cases:
+            with self.subTest(points=points):
+                self.assertEqual(stage_pictures.convex_hull(np.array(points, float)), outline)
+
     def test_tick_counts_are_one_or_a_range(self):
         cases = [("91", (91, 91)), ("0:300", (0, 300))]
         for text, expected in cases:

@@ -16,7 +16,7 @@ std::string NoProblem()
     return std::string();
 }
 
-const MessageFuzz::ProgramTraits Vestrel = {1.0 / 64.0, NoSceneState, NoProblem};
+const MessageFuzz::ProgramTraits Vestrel = {NoSceneState, NoProblem};
 
 class VestrelMessageFuzz : public ProgramTest {};
 

@@ -4,6 +4,7 @@
 #include "common/matrix_reference.h"
 #include "float_bits.h"
 #include "program_fixture.h"
+#include "scene_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,28 @@ ShaderMatrix ReferenceShaderMatrix(double sceneTime, LONG width, LONG height)
 {
     return ReferenceShaderMatrix(sceneTime, width, height, (float)(sceneTime * 2.5));
 }
+
+std::vector<SceneCases::DrawnMatrix> ReferenceDraws(double sceneTime, LONG width, LONG height)
+{
+    const ShaderMatrix m = ReferenceShaderMatrix(sceneTime, width, height);
+    return {SceneCases::DrawnMatrix(m.Entries, m.Entries + 16)};
+}
+
+// The client area is read, and the matrix handed over, only with the constant buffer.
+std::vector<std::string> DrawingPaintCalls(bool withConstantBuffer)
+{
+    std::vector<std::string> calls;
+    if (withConstantBuffer) {
+        calls = {"GetClientRect", "ID3D11DeviceContext::Map", "ID3D11DeviceContext::Unmap"};
+    }
+    calls.insert(calls.end(),
+                 {"ID3D11DeviceContext::ClearRenderTargetView", "ID3D11DeviceContext::ClearDepthStencilView",
+                  "ID3D11DeviceContext::Draw", "IDXGISwapChain::Present"});
+    return calls;
+}
+
+// Drawing off, Vestrel's paint calls nothing at all; 64 ticks make one unit of time.
+const SceneCases::SceneTraits Vestrel = {ReferenceDraws, DrawingPaintCalls, {}, 64};
 
 class SingleCubeScene : public ProgramTest {
 protected:
@@ -148,13 +171,7 @@ const ListedFrame ListedFrames[] = {
 
 TEST_F(SingleCubeScene, TheClockStepIsOneSixtyFourth)
 {
-    EXPECT_EQ(TimeStep, 0.015625);
-    OpenWindow();
-    for (int i = 0; i < 64; ++i) {
-        Standin::Tick();
-        Standin::PumpDueMessages();
-    }
-    EXPECT_EQ(SceneTime, 1.0);
+    SceneCases::ExpectTheTicksToMakeTheClock(Vestrel);
 }
 
 TEST_F(SingleCubeScene, WritesTheListedMatrices)
@@ -190,55 +207,9 @@ TEST_F(SingleCubeScene, ANewClientSizeChangesOnlyTheProjection)
     EXPECT_EQ(Standin::CallsNamed("ID3D11DeviceContext::RSSetViewports").size(), 0u);
 }
 
-// Alt+Enter puts the shown window in full screen over the desktop, whatever the 784 x 561
-// buffers would fit, and back. The next paint reads the client area it finds and builds its aspect
-// ratio from it; nothing else tells the program of the switch. The viewport and the
-// buffers keep the size the device was made for. (That a paint follows each switch of
-// the program's own window is the session tests' part: this window's class asks for none.)
 TEST_F(SingleCubeScene, PaintsAfterAltEnterBuildTheirAspectFromTheModeAndBackFromTheWindow)
 {
-    struct Modes {
-        const char* Row;
-        std::vector<Standin::DisplayMode> Offered;  // empty: the stand-in's default, a 1024 x 768 desktop
-        LONG Width, Height;                         // the desktop's, which full screen covers
-    };
-    // The swap chain may not switch modes: the smaller modes the buffers would fit are not taken.
-    const Modes rows[] = {
-        {"the stand-in's 1024 x 768 desktop, smaller modes beside it", {}, 1024, 768},
-        {"a 1920 x 1080 desktop", {{1920, 1080}, {1024, 768}, {800, 600}, {640, 480}}, 1920, 1080},
-        {"a 1280 x 720 desktop", {{1280, 720}, {640, 480}, {1920, 1080}}, 1280, 720},
-    };
-    for (const Modes& row : rows) {
-        SCOPED_TRACE(row.Row);
-        ResetProgramState();
-        if (!row.Offered.empty()) {
-            Standin::SetDisplayModes(row.Offered);
-        }
-        // The client area of the 800 x 600 window: 4:3 like the mode would not tell them apart.
-        OpenWindow(784, 561);
-        ShowWindow(Window, SW_SHOWNORMAL);
-        Standin::PumpDueMessages();
-        SceneTime = 1.0;
-        const struct {
-            LONG Width, Height;
-        } steps[] = {{row.Width, row.Height}, {784, 561}};
-        for (const auto& step : steps) {
-            Standin::PressAltEnter();
-            InvalidateRect(Window, NULL, FALSE);
-            Standin::ClearJournal();
-            Standin::PumpDueMessages();
-            ASSERT_EQ(Standin::CallsNamed("GetClientRect").size(), 1u);
-            EXPECT_TRUE(SameEntries(DrawnMatrix(), ReferenceShaderMatrix(1.0, step.Width, step.Height)));
-            EXPECT_EQ(ClientRect.right, step.Width);
-            EXPECT_EQ(ClientRect.bottom, step.Height);
-            EXPECT_EQ(Standin::BoundPipeline().Viewport.Width, 784.0f);
-            EXPECT_EQ(Standin::BoundPipeline().Viewport.Height, 561.0f);
-            EXPECT_EQ(Standin::CallsNamed("ID3D11DeviceContext::RSSetViewports").size(), 0u);
-        }
-        // The two aspect ratios differ enough for the matrices to tell them apart.
-        EXPECT_FALSE(
-            SameEntries(ReferenceShaderMatrix(1.0, row.Width, row.Height), ReferenceShaderMatrix(1.0, 784, 561)));
-    }
+    SceneCases::ExpectPaintsAfterAltEnterToTakeTheirAspectFromTheClientArea(Vestrel);
 }
 
 TEST_F(SingleCubeScene, UpdatesThenClearsDrawsAndPresents)
@@ -266,92 +237,19 @@ TEST_F(SingleCubeScene, UpdatesThenClearsDrawsAndPresents)
     EXPECT_EQ(texts, expected);
 }
 
-struct DrawingOff {
-    const char* Name;
-    const char* FailingCall;  // "" when creation succeeds and CreateResult is set afterwards
-    HRESULT Result;
-};
-
-const DrawingOff DrawingOffCases[] = {
-    {"device not created", "D3D11CreateDeviceAndSwapChain", DXGI_ERROR_UNSUPPORTED},
-    {"no back buffer", "IDXGISwapChain::GetBuffer", E_FAIL},
-    {"no render target view", "ID3D11Device::CreateRenderTargetView", E_OUTOFMEMORY},
-    // Only the result counts, not which objects exist; a success code other than S_OK too.
-    {"every object, result E_FAIL", "", E_FAIL},
-    {"every object, result S_FALSE", "", S_FALSE},
-};
-
 TEST_F(SingleCubeScene, MakesNoCallAtAllWhileCreationHasFailed)
 {
-    for (const DrawingOff& row : DrawingOffCases) {
-        SCOPED_TRACE(row.Name);
-        ResetProgramState();
-        if (row.FailingCall[0] != '\0') {
-            Standin::FailCall(row.FailingCall, 1, row.Result);
-        }
-        Window = OpenProgramWindow();
-        ASSERT_NE(Window, (HWND)NULL);
-        if (row.FailingCall[0] == '\0') {
-            CreateResult = row.Result;
-        }
-        ASSERT_EQ(CreateResult, row.Result);
-        Standin::SetClientSize(320, 200);
-        const RECT before = ClientRect;
-        Standin::ClearJournal();
-
-        PaintScene(Window);
-
-        EXPECT_TRUE(Standin::Journal().empty()) << ::testing::PrintToString(Standin::JournalNames());
-        EXPECT_EQ(ClientRect.right, before.right);
-        EXPECT_EQ(ClientRect.bottom, before.bottom);
-    }
+    SceneCases::ExpectNoDeviceCallWhileDrawingIsOff(Vestrel);
 }
 
 TEST_F(SingleCubeScene, WithoutAConstantBufferOnlyClearsDrawsAndPresents)
 {
-    // The second buffer made is the constant buffer; later failures are not examined.
-    Standin::FailCall("ID3D11Device::CreateBuffer", 2, E_OUTOFMEMORY);
-    OpenWindow();
-    ASSERT_EQ(ConstantBuffer, (ID3D11Buffer*)NULL);
-    const RECT before = ClientRect;
-
-    PaintAt(1.0, 320, 200);
-
-    const std::vector<std::string> expected = {
-        "ID3D11DeviceContext::ClearRenderTargetView",
-        "ID3D11DeviceContext::ClearDepthStencilView",
-        "ID3D11DeviceContext::Draw",
-        "IDXGISwapChain::Present",
-    };
-    EXPECT_EQ(Standin::JournalNames(), expected);
-    // The client area is not read again.
-    EXPECT_EQ(ClientRect.right, before.right);
-    EXPECT_EQ(ClientRect.bottom, before.bottom);
+    SceneCases::ExpectAPaintWithoutTheConstantBufferToClearDrawAndPresent(Vestrel);
 }
 
 TEST_F(SingleCubeScene, AClientAreaOfHeightZeroIsDrawnWithWhatItGives)
 {
-    OpenWindow();
-    struct Case {
-        LONG Width, Height;
-        bool FirstRowNaN;  // otherwise zero: an infinite aspect gives an x scale of 0
-    };
-    for (Case c : {Case{800, 0, false}, Case{0, 0, true}}) {
-        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
-        PaintAt(1.0, c.Width, c.Height);
-
-        ShaderMatrix drawn = DrawnMatrix();
-        for (int column = 0; column < 4; ++column) {
-            float entry = drawn.Entries[column];
-            if (c.FirstRowNaN) {
-                EXPECT_TRUE(std::isnan(entry)) << "column " << column << ": " << entry;
-            } else {
-                EXPECT_EQ(entry, 0.0f) << "column " << column;
-            }
-        }
-        EXPECT_TRUE(SameEntries(drawn, ReferenceShaderMatrix(1.0, c.Width, c.Height)));
-        EXPECT_EQ(Standin::CallsNamed("IDXGISwapChain::Present").size(), 1u);
-    }
+    SceneCases::ExpectAFlatClientAreaToBeDrawnWithWhatItGives(Vestrel);
 }
 
 TEST_F(SingleCubeScene, TheSpinAngleIsNotWrapped)
