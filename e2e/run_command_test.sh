@@ -29,7 +29,11 @@
 # that left Wine running: a crash (winedbg's box open), then Ctrl+C; a killed wineserver; a
 # signal between a child's start and the keeping of its PID, for a build step and for the
 # program; two runs started at once on a fresh build folder (the second waits for the
-# first one's build). Each ends with no Wine process of the run prefix and no window left.
+# first one's build); a second run's Wine starting (held there) while the first, after
+# SIGINT, ends what is left of Wine in the prefix (it ends nothing of the second's, whose
+# window then opens), and a run that meets that clean-up (the prefix's in-use lock held)
+# says it waits, then starts. Each ends with no Wine process of the run prefix and no
+# window left.
 # The prefixes at their edges: a run prefix registry file with a second link, which Wine
 # rewrites in place after the program (the command waits for its wineserver, names it, ends
 # with 1, and the next run makes the prefix again); Ctrl+C on a terminal, and SIGTERM,
@@ -600,6 +604,156 @@ check_two_runs() {
     remove_leftovers "$FRESH_HOME/.cache/cube-demos/wineprefix-run"
 }
 
+# check_start_during_cleanup: a second run command's Wine starts while the first, after
+# SIGINT, ends what is left of Wine in the shared prefix. A Wine that is starting has no
+# window and not yet its program's command line (half a second or more when it starts a
+# wineserver, the first one's having ended), so a clean-up cannot tell it from a leftover:
+# here that moment is held for as long as the first command's clean-up takes. A `wine`
+# first in the second command's PATH, run by a copy of bash named as Wine's programs are
+# (the clean-up knows Wine's processes by their executable's name), holds the program's
+# start until the first command has ended (and 2.5 s more), then starts Wine. The first
+# must end with 130 having ended nothing; the second's window must open, and Alt+F4 end it
+# with 0.
+check_start_during_cleanup() {
+    local first_log=$SHOTS/start-in-cleanup-first.log log=$SHOTS/start-in-cleanup-second.log
+    local held=$WORK/held-wine first_pid deadline rc problems=()
+    local prefix=$FRESH_HOME/.cache/cube-demos/wineprefix-run
+    rm -rf "$held"
+    mkdir -p "$held"
+    cp "$(command -v bash)" "$held/wine-held"
+    cat >"$held/wine" <<EOF_WINE
+#!$held/wine-held
+# The program's start alone is held; the prefix script's calls of Wine pass at once.
+if [ "\${1:-}" = "build/win32/$PROGRAM.exe" ]; then
+    : >"$held/holding"
+    while [ ! -e "$held/go" ]; do sleep 0.1; done
+fi
+exec "$(command -v wine)" "\$@"
+EOF_WINE
+    chmod +x "$held/wine"
+    as_new_user "$DISPLAY" "${COMMAND[@]}" >"$first_log" 2>&1 &
+    first_pid=$!
+    PID=$first_pid
+    if ! wait_for_program_window >/dev/null; then
+        fail "a start during another run's clean-up: no window of the first; its last lines:"
+        tail -n 30 "$first_log" | sed 's/^/  | /'
+        return
+    fi
+    as_new_user "$DISPLAY" env PATH="$held:$PATH" "${COMMAND[@]}" >"$log" 2>&1 &
+    PID=$!
+    deadline=$(deadline_in "$WINDOW_TIMEOUT")
+    until [ -e "$held/holding" ] || ! before "$deadline" || ! kill -0 "$PID" 2>/dev/null; do
+        sleep 0.1
+    done
+    if [ ! -e "$held/holding" ]; then
+        fail "a start during another run's clean-up: the second command never started its program; its last lines:"
+        tail -n 30 "$log" | sed 's/^/  | /'
+        kill -KILL "$first_pid" "$PID" 2>/dev/null
+        remove_leftovers "$prefix"
+        return
+    fi
+    SIGNALLED=$(now)
+    kill -INT "$first_pid"
+    deadline=$(deadline_in "$SIGNAL_TIMEOUT")
+    while kill -0 "$first_pid" 2>/dev/null && before "$deadline"; do
+        sleep 0.05
+    done
+    if kill -0 "$first_pid" 2>/dev/null; then
+        problems+=("the first command still runs $SIGNAL_TIMEOUT s after SIGINT")
+        kill -KILL "$first_pid"
+    fi
+    wait "$first_pid"
+    rc=$?
+    local took
+    took=$(since "$SIGNALLED")
+    # Held 2.5 s more, with no wineserver in the prefix: the second command's watch for a
+    # wineserver that has gone, every 2 s, looks at least once at a Wine still starting.
+    sleep 2.5
+    : >"$held/go"
+    [ "$rc" -eq 130 ] || problems+=("the first ended with $rc, not 130")
+    ! grep -q 'ending them' "$first_log" ||
+        problems+=("the first ended Wine's processes of the second: $(grep -m 1 'ending them' "$first_log")")
+    # The first has ended: a window now is the second's (X may give it the first's id again).
+    deadline=$(deadline_in "$WINDOW_TIMEOUT")
+    WINDOW=
+    while [ -z "$WINDOW" ] && before "$deadline" && kill -0 "$PID" 2>/dev/null; do
+        WINDOW=$(xdotool search --onlyvisible --name "^$PROGRAM" 2>/dev/null | head -n 1)
+        sleep 0.1
+    done
+    if [ -z "$WINDOW" ]; then
+        if kill -0 "$PID" 2>/dev/null; then
+            problems+=("no window of the second's program within $WINDOW_TIMEOUT s")
+            kill -KILL "$PID"
+        fi
+        wait "$PID"
+        problems+=("the second command ended with $? and no window")
+    fi
+    if [ ${#problems[@]} -eq 0 ]; then
+        pass "a start during another run's clean-up: the first ended with $rc, $took s after SIGINT, having ended nothing of the second's; its window opened"
+        close_and_check_exit "$WINDOW"
+    else
+        fail "a start during another run's clean-up: $(printf '%s; ' "${problems[@]}" | sed 's/; $//') (logs $first_log, $log)"
+        grep -F 'run-program.sh:' "$first_log" | sed 's/^/  1 | /'
+        grep -v '^\[' "$log" | tail -n 10 | sed 's/^/  2 | /'
+        kill -KILL "$PID" 2>/dev/null
+    fi
+    remove_leftovers "$prefix"
+}
+
+# lock_openers LOCK HOLDER: the processes that have LOCK open, but HOLDER and its children.
+lock_openers() {
+    local lock pid
+    lock=$(readlink -f "$1")
+    for pid in $(find /proc/[0-9]*/fd -lname "$lock" -printf '%h\n' 2>/dev/null | cut -d/ -f3 | sort -un); do
+        [ "$pid" = "$2" ] || [ "$(ps -o ppid= -p "$pid" | tr -d ' ')" = "$2" ] || echo "$pid"
+    done
+}
+
+# check_start_waits_for_cleanup: while another run command ends what is left of Wine in the
+# prefix, it holds the prefix's in-use lock alone (here this test holds it): a run command
+# then says that it waits, starts no Wine, and starts its program once the lock is free.
+check_start_waits_for_cleanup() {
+    local log=$SHOTS/start-waits.log lock=$FRESH_HOME/.cache/cube-demos/wineprefix-run.in-use.lock
+    local holder deadline problems=() waiting="Waiting for another run command, which ends what is left of Wine in"
+    flock -x "$lock" sleep "$WINDOW_TIMEOUT" &
+    holder=$!
+    deadline=$(deadline_in 10)
+    while flock -n -s "$lock" true && before "$deadline"; do sleep 0.05; done
+    as_new_user "$DISPLAY" "${COMMAND[@]}" >"$log" 2>&1 &
+    PID=$!
+    # The command opens the lock just before it tries it: from then on it must say that it
+    # waits, at once, and start nothing.
+    deadline=$(deadline_in "$WINDOW_TIMEOUT")
+    until [ -n "$(lock_openers "$lock" "$holder")" ] || ! before "$deadline" || ! kill -0 "$PID" 2>/dev/null; do
+        sleep 0.1
+    done
+    # Time for the word, and for a Wine started by mistake to show its window.
+    sleep 3
+    grep -qF "$waiting" "$log" || problems+=("no \"$waiting ...\" while the lock was held")
+    ! grep -q '^Starting' "$log" || problems+=("it started the program while the lock was held")
+    [ -z "$(xdotool search --onlyvisible --name "^$PROGRAM" 2>/dev/null)" ] ||
+        problems+=("a window of $PROGRAM opened while the lock was held")
+    # The holder's sleep ends, and flock with it, letting the lock go.
+    kill "$(pgrep -P "$holder")" 2>/dev/null
+    wait "$holder" 2>/dev/null
+    WINDOW=
+    deadline=$(deadline_in "$WINDOW_TIMEOUT")
+    while [ -z "$WINDOW" ] && before "$deadline" && kill -0 "$PID" 2>/dev/null; do
+        WINDOW=$(xdotool search --onlyvisible --name "^$PROGRAM" 2>/dev/null | head -n 1)
+        sleep 0.1
+    done
+    [ -n "$WINDOW" ] || problems+=("no window of $PROGRAM once the lock was free")
+    if [ ${#problems[@]} -eq 0 ]; then
+        pass "a start while another run ends Wine's leftovers: it said it waits, and started once the lock was free"
+        close_and_check_exit "$WINDOW"
+    else
+        fail "a start while another run ends Wine's leftovers: $(printf '%s; ' "${problems[@]}" | sed 's/; $//') (log $log)"
+        grep -v '^\[' "$log" | tail -n 10 | sed 's/^/  | /'
+        kill -KILL "$PID" 2>/dev/null
+        remove_leftovers "$FRESH_HOME/.cache/cube-demos/wineprefix-run"
+    fi
+}
+
 # check_home_outside_cache: the runs so far wrote nothing into the fresh HOME but
 # .cache/cube-demos/ (Wine's menu builder would write into .config and .local), the ~/.wine
 # that this test planted aside.
@@ -1109,8 +1263,10 @@ main() {
         check_signal Ctrl+C-piped 130
         check_signal Ctrl+C-twice 130
         # shellcheck disable=SC2016  # the line as the script has it
-        check_signal_in_gap "the program" 'wine "build/win32/$program.exe" &'
+        check_signal_in_gap "the program" 'wine "build/win32/$program.exe" 8>&- &'
         check_two_runs
+        check_start_during_cleanup
+        check_start_waits_for_cleanup
         check_exported_prefix "$USER_PREFIX"
         check_exported_prefix "$FRESH_HOME/.wine"
         check_stale_run_prefix

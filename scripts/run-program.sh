@@ -209,9 +209,10 @@ wine_processes() {
 # seconds after the last program; unless another program runs in the prefix, they are
 # waited for SECONDS (0: not while their wineserver runs, which ends them). Those still
 # there then, left without their wineserver (one that was killed), or held by winedbg (its
-# box after a crash, which nobody answers), are ended: the prefix is this command's own.
+# box after a crash, which nobody answers), are ended, once the prefix is this command's
+# own: no other program runs in it, and no other run command holds its in-use lock.
 end_prefix() {
-  local wait_seconds=$1 deadline polls=0 left pids
+  local wait_seconds=$1 deadline polls=0 left
   ! other_program_in_prefix || return 0
   deadline=$((SECONDS + wait_seconds))
   while left=$(wine_processes) && [ -n "$left" ]; do
@@ -228,11 +229,24 @@ end_prefix() {
   done
   [ -n "$left" ] || return 0
   ! other_program_in_prefix || return 0
+  # Another run command's Wine that is starting shows neither a window nor its program's
+  # command line yet: only its lock tells it from what is left of this one's. A failed
+  # attempt drops this command's shared hold too, which its ended program needs no more.
+  flock -n -x 8 || return 0
+  left=$(wine_processes)
+  [ -z "$left" ] || end_wine_processes "$left"
+  # The next run command may start its Wine now.
+  flock -u 8
+}
+
+# end_wine_processes LEFT: ends the processes of wine_processes' lines LEFT.
+end_wine_processes() {
+  local left=$1 pids
   ENDED_WINE=yes
   say "Wine's processes of $WINEPREFIX still run ($(cut -d' ' -f2- <<<"$left" | paste -sd, | sed 's/,/, /g')): ending them"
   # wineserver -k ends its processes; those it has lost, only a signal ends.
   if grep -q ' wineserver' <<<"$left"; then
-    wineserver -k 2>/dev/null || true
+    wineserver -k 2>/dev/null 8>&- || true
     for _ in $(seq 20); do
       left=$(wine_processes)
       [ -n "$left" ] || return 0
@@ -245,8 +259,10 @@ end_prefix() {
 
 # watch_wineserver: in the background while the program runs, every 2 s. A program whose
 # wineserver has gone (one that was killed) hangs, and can never end on its own: it is
-# ended, and the watcher exits with 3. (The main shell waits with a plain `wait`: a trap
-# that comes inside `wait -n` cannot wait for children itself.)
+# ended, and the watcher exits with 3. A Wine that is starting (it has not taken its
+# program's command line yet) starts a wineserver of its own when there is none: it is
+# left to it. (The main shell waits with a plain `wait`: a trap that comes inside
+# `wait -n` cannot wait for children itself.)
 watch_wineserver() {
   local timer
   trap 'kill "$timer" 2>/dev/null; exit 0' TERM
@@ -255,6 +271,7 @@ watch_wineserver() {
     timer=$!
     wait "$timer"
     kill -0 "$pid" 2>/dev/null || exit 0
+    wine_started || continue
     grep -q ' wineserver' <<<"$(wine_processes)" && continue
     say "the prefix's wineserver is gone: $program cannot go on; ending it"
     kill -KILL "$pid" 2>/dev/null || true
@@ -280,6 +297,17 @@ check_shared_files() {
   [ "$count" -le 3 ] || names+=", ..."
   say "Wine wrote into $count files that $WINEPREFIX shares with another folder in hard links ($names):" \
     "it is made again on the next run, and the full prefix with it where they are the full prefix's files"
+  return 1
+}
+
+# wine_started: this command's Wine has taken its program's command line, as Wine does once
+# it is connected to its wineserver.
+wine_started() {
+  local command
+  IFS= read -r -d '' command 2>/dev/null <"/proc/$pid/cmdline" || return 1
+  case "$command" in
+    *.exe* | *.EXE*) return 0 ;;
+  esac
   return 1
 }
 
@@ -428,6 +456,15 @@ run_step bash scripts/make-wine-prefix.sh "${prefix_options[@]}" --full "$cache/
 export WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 export MESA_SHADER_CACHE_DIR=${MESA_SHADER_CACHE_DIR:-$cache}
 
+# Every run command of this prefix holds its in-use lock (shared) from before its Wine
+# starts until it ends; one that ends what is left of Wine in the prefix takes it alone
+# for that moment (end_prefix), and a run starting then waits for it. Wine's processes do
+# not have it open: a wineserver that outlives its run must not count as one.
+exec 8>>"$WINEPREFIX.in-use.lock"
+if ! flock -n -s 8; then
+  echo "Waiting for another run command, which ends what is left of Wine in $WINEPREFIX..."
+  run_step flock -s 8
+fi
 echo "Starting $program; close its window (or press Alt+F4, or Ctrl+C here) to end it."
 # Wine in a process group of its own: the terminal's Ctrl+C (Ctrl+\, Ctrl+Z too) reaches
 # this script alone, which closes the window; what Wine would make of them plays no part.
@@ -435,7 +472,7 @@ started_mark=$(mktemp "${TMPDIR:-/tmp}/cube-demos-run.XXXXXX")
 trap 'rm -f "$started_mark"' EXIT
 set -m
 starting=yes
-wine "build/win32/$program.exe" &
+wine "build/win32/$program.exe" 8>&- &
 pid=$!
 starting=
 set +m
@@ -450,6 +487,8 @@ kill -TERM "$watcher_pid" 2>/dev/null || true
 watcher_status=0
 wait "$watcher_pid" || watcher_status=$?
 [ "$watcher_status" -ne 3 ] || status=1
+# An end that the program did not choose (one killed from outside: 137) is said too.
+[ "$status" -eq 0 ] || [ "$watcher_status" -eq 3 ] || say "$program ended with exit code $status"
 # The program has ended: a signal now changes nothing but for ending what is left of Wine.
 trap '' INT TERM HUP PIPE
 # A program that ended on its own with Wine's processes of its prefix left behind without
