@@ -464,6 +464,17 @@ clone_processes() {
     done
 }
 
+# Until LOG shows the command's build under way (or $PID has ended, or WINDOW_TIMEOUT has
+# passed), then 2 s more, so that the compilers are at work.
+wait_for_build_under_way() {  # wait_for_build_under_way LOG
+    local deadline
+    deadline=$(deadline_in "$WINDOW_TIMEOUT")
+    until grep -q '^Building' "$1" || ! kill -0 "$PID" 2>/dev/null || ! before "$deadline"; do
+        sleep 0.1
+    done
+    sleep 2
+}
+
 # check_signal_in_build INT|TERM EXIT_CODE: the signal comes while the program is built
 # (afresh, in a new build folder): the command ends the build and itself within
 # BUILD_SIGNAL_TIMEOUT seconds, with EXIT_CODE, and never starts the program.
@@ -472,11 +483,7 @@ check_signal_in_build() {
     rm -rf "$CLONE/build"
     as_new_user "$DISPLAY" "${COMMAND[@]}" >"$log" 2>&1 &
     PID=$!
-    deadline=$(deadline_in "$WINDOW_TIMEOUT")
-    until grep -q '^Building' "$log" || ! kill -0 "$PID" 2>/dev/null || ! before "$deadline"; do
-        sleep 0.1
-    done
-    sleep 2  # the compilers at work
+    wait_for_build_under_way "$log"
     if ! kill -0 "$PID" 2>/dev/null || grep -q '^Starting' "$log"; then
         fail "SIG$how during the build: the build was over before the signal could come (log $log)"
         wait "$PID"
@@ -923,11 +930,7 @@ check_build_ended_quietly() {
         as_new_user "$DISPLAY" "${COMMAND[@]}" >"$log" 2>&1 &
         PID=$!
     fi
-    deadline=$(deadline_in "$WINDOW_TIMEOUT")
-    until grep -q '^Building' "$log" || ! kill -0 "$PID" 2>/dev/null || ! before "$deadline"; do
-        sleep 0.1
-    done
-    sleep 2  # the compilers at work
+    wait_for_build_under_way "$log"
     if ! kill -0 "$PID" 2>/dev/null || grep -q '^Starting' "$log"; then
         fail "$how during the build: the build was over before it could come (log $log)"
         [ "$how" != Ctrl+C ] || stop_terminal
