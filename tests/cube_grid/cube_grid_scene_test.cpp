@@ -19,6 +19,7 @@
 
 #include "common/matrix_reference.h"
 #include "cube_grid/cube_grid_scene.h"
+#include "frame_reference.h"
 
 namespace {
 
@@ -71,18 +72,6 @@ std::vector<float> Floats(const std::vector<unsigned char>& bytes)
 std::vector<const Standin::Call*> Draws()
 {
     return Standin::CallsNamed("ID3D11DeviceContext::Draw");
-}
-
-// The frame matrix, built with the scalar reference operations in the grouping the
-// picture is defined with: ((spin x rocking) x distance) x projection.
-Matrix4x4 ReferenceFrame(double sceneTime, double distance, LONG width, LONG height)
-{
-    float rocking = (float)(0.5 * std::sin(1.5 * sceneTime));
-    float spin = (float)(2.5 * sceneTime);
-    float aspect = (float)((double)width / (double)height);
-    Matrix4x4 turned = Reference::Multiply(Reference::RotationY(spin), Reference::RotationX(rocking));
-    Matrix4x4 moved = Reference::Multiply(turned, Reference::Translation(0.0f, 0.0f, (float)distance));
-    return Reference::Multiply(moved, Reference::PerspectiveFovLH(45.0f, aspect, 1.0f, 200.0f));
 }
 
 // What the shader sees for the cube at the given centre.

@@ -11,23 +11,11 @@
 
 #include "common/matrix_reference.h"
 #include "cube_grid/cube_grid_scene.h"
+#include "frame_reference.h"
 #include "paint_sweep.h"
 #include "program_fixture.h"
 
 namespace {
-
-// The frame matrix after `ticks` ticks at `distance`, from the scalar reference operations:
-// ((spin x rocking) x distance) x projection.
-Matrix4x4 ReferenceFrame(long ticks, double distance, LONG width, LONG height)
-{
-    double sceneTime = ticks / 256.0;
-    float rocking = (float)(0.5 * std::sin(1.5 * sceneTime));
-    float spin = (float)(2.5 * sceneTime);
-    float aspect = (float)((double)width / (double)height);
-    Matrix4x4 turned = Reference::Multiply(Reference::RotationY(spin), Reference::RotationX(rocking));
-    Matrix4x4 moved = Reference::Multiply(turned, Reference::Translation(0.0f, 0.0f, (float)distance));
-    return Reference::Multiply(moved, Reference::PerspectiveFovLH(45.0f, aspect, 1.0f, 200.0f));
-}
 
 // Draw n of a paint is cube (i, j, k) with n = 25i + 5j + k, centred at (3i - 6, 3k - 6, 3j - 6).
 Matrix4x4 ReferenceShaderMatrix(int draw, const Matrix4x4& frame)
@@ -95,7 +83,7 @@ TEST_F(QuorlenSweep, EveryPaintOfTheFirstHourDrawsTheReferenceMatricesOfItsTickA
         if (drawn.Count() != 125) {
             difference = std::to_string(drawn.Count()) + " draws, expected 125";
         } else {
-            const Matrix4x4 frame = ReferenceFrame(tick, distance, width, height);
+            const Matrix4x4 frame = ReferenceFrame(tick / 256.0, distance, width, height);
             for (int draw = 0; draw < 125 && difference.empty(); ++draw) {
                 difference = drawn.Difference(draw, ReferenceShaderMatrix(draw, frame));
             }
