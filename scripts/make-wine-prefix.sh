@@ -153,8 +153,10 @@ refuse_foreign_folder make-wine-prefix.sh "$prefix"
 # registry files and folders, 3.
 need=590
 [ -z "$linked" ] || need=3
-# A step that fails leaves nothing half made: Wine's processes in the prefix are ended
-# (they would go on writing), the prefix is removed, and a lack of space is named.
+# A step that fails, or a signal (Ctrl+C, or the run command ending its build), leaves
+# nothing half made: Wine's processes in the prefix are ended (they would go on writing, and
+# they hold the lock open: one left by a wineboot cut short can wait for ever, and every
+# later command of this prefix with it), the prefix is removed, and a lack of space is named.
 made=
 remove_unfinished_prefix() {
   local status=$?
@@ -169,6 +171,11 @@ remove_unfinished_prefix() {
   exit "$status"
 }
 trap remove_unfinished_prefix EXIT
+# Bash runs the EXIT trap on a signal only when the signal is trapped; it runs these once
+# the command in the foreground (wineboot, which gets the signal too) has ended.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # No Mono or Gecko to install, and no menu entries or file types written into ~/.config and
 # ~/.local by Wine's menu builder, which wineboot would start.
