@@ -66,7 +66,8 @@ COMMAND=(bash scripts/run-program.sh Quorlen)
 WINDOW_TIMEOUT=600   # a fresh HOME: the build, a new Wine prefix and its linked copy come first
 EXIT_TIMEOUT=15      # managed windows take about 2 s to close, the prefix's wineserver 2 s more to end
 SIGNAL_TIMEOUT=30    # after the signal: WM_CLOSE, the program's end, the prefix's Wine processes'
-BUILD_SIGNAL_TIMEOUT=10  # after a signal during the build: the build's processes end at once
+BUILD_SIGNAL_TIMEOUT=15  # after a signal during the build: the command waits up to 10 s for the
+                         # build's processes (a prefix being made ends Wine there first)
 REFUSE_TIMEOUT=30    # a refusal must come within seconds; this bounds a command that hangs
 
 # shellcheck source=e2e/window_tools.sh

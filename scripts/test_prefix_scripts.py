@@ -283,8 +283,9 @@ class PrefixScripts(unittest.TestCase):
     def test_a_signal_while_wineboot_makes_the_prefix_ends_its_wine_and_removes_it(self):
         if wine_inf_time() is None:
             self.skipTest("a full prefix needs Wine")
-        # As the run command stops its preparation, and as Ctrl+C on a terminal does: the
-        # signal goes to the script's whole process group, wineboot's Wine with it.
+        # As a terminal's Ctrl+C pressed twice, or the run command stopping its preparation:
+        # the signal goes to the script's whole process group, wineboot's Wine with it, and
+        # again while the script ends Wine there (which takes half a second).
         for number, name in ((signal.SIGTERM, "TERM"), (signal.SIGINT, "INT"), (signal.SIGHUP, "HUP")):
             with self.subTest(signal=name):
                 prefix = os.path.join(self.work, f"cache-{name}/wineprefix")
@@ -301,6 +302,9 @@ class PrefixScripts(unittest.TestCase):
                         time.sleep(0.05)
                     self.assertTrue(processes_in_prefix(prefix), f"Wine never ran in {prefix}: {text_of(stderr.name)}")
                     os.killpg(making.pid, number)
+                    time.sleep(0.2)
+                    if making.poll() is None:
+                        os.killpg(making.pid, number)
                     self.assertEqual(making.wait(timeout=30), 128 + number, text_of(stderr.name))
                     self.assertIn("removed the unfinished", text_of(stderr.name))
                 self.assertEqual(processes_in_prefix(prefix), [], "Wine still runs in it")
