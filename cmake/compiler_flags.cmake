@@ -76,5 +76,12 @@ else()
   if(WITH_SANITIZERS)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+    # -O1 and line tables only: AddressSanitizer's documented level for reasonable speed,
+    # and the file and line of every frame its reports and UndefinedBehaviorSanitizer's
+    # name. At RelWithDebInfo's -O2 -g an instrumented test file took twice as long to
+    # compile or more (cube_grid_scene_test.cpp 14.3 s against 6.3 s), and this build is
+    # the largest part of the test command's compiling.
+    set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+    set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
   endif()
 endif()

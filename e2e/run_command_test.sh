@@ -14,8 +14,9 @@
 # a user id that no account has (setpriv), with a fresh HOME and a clone of its own, so
 # that no account is made: /etc/passwd, group, shadow and gshadow are the same at the end.
 # The ways out at their edges: SIGTERM and SIGINT during the build (143 and 130 within
-# seconds, no build process left, the program never started); Ctrl+C with the output piped
-# through a reader that the same Ctrl+C ends, and Ctrl+C twice (130, the program closed by
+# seconds, no build process and no Wine of a prefix being made left, the program never
+# started); Ctrl+C with the output piped through a reader that the same Ctrl+C ends, and
+# Ctrl+C twice (130, the program closed by
 # WM_CLOSE, nothing of the prefix left); two run commands of the program at once, Ctrl+C
 # to one (the other keeps drawing and ends with 0 on Alt+F4); a display that takes the
 # connection and never answers (exit 1 within seconds, with a message). After them, the
@@ -65,7 +66,8 @@ COMMAND=(bash scripts/run-program.sh Quorlen)
 WINDOW_TIMEOUT=600   # a fresh HOME: the build, a new Wine prefix and its linked copy come first
 EXIT_TIMEOUT=15      # managed windows take about 2 s to close, the prefix's wineserver 2 s more to end
 SIGNAL_TIMEOUT=30    # after the signal: WM_CLOSE, the program's end, the prefix's Wine processes'
-BUILD_SIGNAL_TIMEOUT=10  # after a signal during the build: the build's processes end at once
+BUILD_SIGNAL_TIMEOUT=15  # after a signal during the build: the command waits up to 10 s for the
+                         # build's processes (a prefix being made ends Wine there first)
 REFUSE_TIMEOUT=30    # a refusal must come within seconds; this bounds a command that hangs
 
 # shellcheck source=e2e/window_tools.sh
@@ -464,6 +466,32 @@ clone_processes() {
     done
 }
 
+# The processes of the fresh HOME's Wine prefixes, as "PID command line": after a signal
+# during the build, a prefix being made must have had its Wine ended, not left to hold the
+# prefix's lock (a wineboot cut short can leave processes that wait for ever).
+cache_wine_processes() {
+    local environ pid
+    for environ in /proc/[0-9]*/environ; do
+        tr '\0' '\n' 2>/dev/null <"$environ" | grep -q "^WINEPREFIX=$FRESH_HOME/.cache/cube-demos/" || continue
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | cut -c1-80)"
+    done
+}
+
+# check_no_wine_left: problems+= the Wine processes left in the fresh HOME's prefixes,
+# which are then ended so that the next case does not wait for them.
+check_no_wine_left() {
+    local wine prefix
+    wine=$(cache_wine_processes)
+    [ -z "$wine" ] && return
+    problems+=("Wine processes of a prefix left: $(head -n 3 <<<"$wine" | tr '\n' ';')")
+    for prefix in "$FRESH_HOME"/.cache/cube-demos/wineprefix*/; do
+        [ -d "$prefix" ] && "${RUN_AS[@]}" env HOME="$FRESH_HOME" WINEPREFIX="${prefix%/}" wineserver -k 2>/dev/null
+    done
+    sleep 1
+}
+
 # Until LOG shows the command's build under way (or $PID has ended, or WINDOW_TIMEOUT has
 # passed), then 2 s more, so that the compilers are at work.
 wait_for_build_under_way() {  # wait_for_build_under_way LOG
@@ -520,13 +548,14 @@ check_signal_in_build() {
     sleep 1  # a killed compiler's parent may take a moment to go too
     left=$(clone_processes)
     [ -z "$left" ] || problems+=("build processes left: $(echo "$left" | head -n 3 | tr '\n' ';')")
+    check_no_wine_left
     ! grep -q '^Starting' "$log" || problems+=("the command went on to start the program")
     if [ -n "$(xdotool search --onlyvisible --name "^$PROGRAM" 2>/dev/null)" ]; then
         problems+=("a window of $PROGRAM is open")
         remove_leftovers "$FRESH_HOME/.cache/cube-demos/wineprefix-run"
     fi
     if [ ${#problems[@]} -eq 0 ]; then
-        pass "SIG$how during the build: exit code $rc, $took s after the signal; no build process left, the program never started"
+        pass "SIG$how during the build: exit code $rc, $took s after the signal; no build process and no Wine of a prefix left, the program never started"
     else
         fail "SIG$how during the build: $(printf '%s; ' "${problems[@]}" | sed 's/; $//') ($took s after the signal; log $log)"
         tail -n 10 "$log" | sed 's/^/  | /'
@@ -954,6 +983,7 @@ check_build_ended_quietly() {
     left=$(clone_processes)
     [ -z "$left" ] || problems+=("build processes left: $(echo "$left" | head -n 3 | tr '\n' ';')")
     while read -r pid _; do kill -KILL "$pid" 2>/dev/null; done <<<"$left"
+    check_no_wine_left
     judge "$how during the build, only the command's own lines after it" "$expected" "$log" "${problems[@]}"
     rm -rf "$CLONE/build"
 }

@@ -153,11 +153,18 @@ refuse_foreign_folder make-wine-prefix.sh "$prefix"
 # registry files and folders, 3.
 need=590
 [ -z "$linked" ] || need=3
-# A step that fails leaves nothing half made: Wine's processes in the prefix are ended
-# (they would go on writing), the prefix is removed, and a lack of space is named.
+# A step that fails, or a signal (Ctrl+C, or the run command ending its build), leaves
+# nothing half made: Wine's processes in the prefix are ended (they would go on writing, and
+# they hold the lock open: one left by a wineboot cut short can wait for ever, and every
+# later command of this prefix with it), the prefix is removed, and a lack of space is named.
 made=
+wineboot_log=
 remove_unfinished_prefix() {
   local status=$?
+  # A second signal (the run command sends its step's group one and the step another) must
+  # not cut the clean-up short.
+  trap '' HUP INT TERM
+  [ -z "$wineboot_log" ] || rm -f "$wineboot_log"
   [ "$status" -ne 0 ] && [ -z "$made" ] || return 0
   WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
   WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
@@ -169,6 +176,11 @@ remove_unfinished_prefix() {
   exit "$status"
 }
 trap remove_unfinished_prefix EXIT
+# Bash runs the EXIT trap on a signal only when the signal is trapped; it runs these once
+# the command in the foreground (wineboot, which gets the signal too) has ended.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # No Mono or Gecko to install, and no menu entries or file types written into ~/.config and
 # ~/.local by Wine's menu builder, which wineboot would start.
@@ -186,9 +198,13 @@ else
   remove_owned_folder "$prefix"
   make_owned_folder "$prefix"
   # No display: the prefix needs none, and a "configuration is being updated" box would
-  # only get in the way.
-  if ! output=$(env -u DISPLAY wineboot -i 2>&1); then
-    echo "$output" | tail -n 20 >&2
+  # only get in the way. Its output into a file, and wineboot waited for in the background:
+  # a signal's trap runs at once then, where $(wineboot) would first wait for every Wine
+  # process that inherited the pipe to end (seconds, or for ever).
+  wineboot_log=$(mktemp "${TMPDIR:-/tmp}/cube-demos-wineboot.XXXXXX")
+  env -u DISPLAY wineboot -i >"$wineboot_log" 2>&1 &
+  if ! wait $!; then
+    tail -n 20 "$wineboot_log" >&2
     echo "make-wine-prefix.sh: wineboot -i failed for $prefix" >&2
     exit 1
   fi

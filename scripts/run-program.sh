@@ -147,10 +147,18 @@ end_step() {
   # The process too: a step just started may not have made its session (the group) yet.
   kill -TERM -- "-$step_pid" 2>/dev/null
   kill -TERM "$step_pid" 2>/dev/null
+  local deadline=$((SECONDS + CLOSE_TIMEOUT))
   if ! wait_for_child "$step_pid" "$CLOSE_TIMEOUT" && still_running "$step_pid"; then
     kill -KILL -- "-$step_pid" 2>/dev/null
     kill -KILL "$step_pid" 2>/dev/null
   fi
+  # The rest of the group too: make ends at once, but a prefix being made ends Wine's
+  # processes there first, once wineboot has gone (left running, they would hold the
+  # prefix's lock, and the next run command would wait for them).
+  while kill -0 -- "-$step_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.1
+  done
+  kill -KILL -- "-$step_pid" 2>/dev/null || true
 }
 
 # The program's visible windows, by the process that owns them (Wine gives each X window

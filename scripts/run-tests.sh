@@ -16,6 +16,9 @@
 # Each step's whole output goes to build/logs/<number>-<function>.log; the terminal shows a
 # line per step, a line every 30 s while a step runs, a failed step's log tail, a summary.
 # A failed step does not stop the others: only the steps that need it are left out.
+# The run command's step runs beside the steps after it: its time is mostly waiting (for
+# Wine's windows and processes to come and go), 30 % of two cores measured, so that the
+# build steps' compiling fills it.
 set -uo pipefail
 script=$(readlink -f "${BASH_SOURCE[0]}")
 cd "$(dirname "$script")/.."
@@ -26,8 +29,9 @@ jobs=${JOBS:-$(nproc)}
 source scripts/stale-build-dirs.sh
 
 # ---- the steps: a function each, and one line in STEPS ----
-# "name|function|the functions of the steps it needs": a step runs only when every step it
-# needs, listed before it, has passed.
+# "name|function|the functions of the steps it needs|beside": a step runs only when every
+# step it needs, listed before it, has passed. "beside": the step starts, and the next ones
+# with it; one at a time, and a step that needs it waits for its end.
 
 format_check() {
   # The C++ sources as .clang-format writes them. The HLSL is left out: clang-format knows
@@ -92,6 +96,7 @@ platform_contract() { bash e2e/run_contract.sh; }
 
 STEPS=(
   "the C++ sources as .clang-format writes them|format_check|"
+  "the README's run command, fresh clone and HOME|run_command||beside"
   "static analysis: clang-tidy, shellcheck and pyflakes find nothing|static_analysis|"
   "every command's --help, and its refusal of what it does not know; the prefix scripts refuse a folder not theirs|command_lines|"
   "native build and tests|native_suite|"
@@ -102,7 +107,6 @@ STEPS=(
   "a manifest edit rebuilds the executables|manifest_rebuild|"
   "the end-to-end helpers' own tests|end_to_end_helpers|"
   "end to end under Wine: its Direct3D 11 on OpenGL and on Vulkan, and DXVK|end_to_end|windows_programs native_suite"
-  "the README's run command, fresh clone and HOME|run_command|"
   "the test suite built with Clang for i686, under Wine|cross_built_suite_clang|"
   "the Windows programs built with Clang|windows_programs_clang|"
   "the two executables built with Clang|executable_checks_clang|windows_programs_clang"
@@ -133,33 +137,97 @@ shorten() {
   echo "${cut%"${cut##*[! ]}"}…"
 }
 
-# run_step NUMBER NAME FUNCTION: runs the step, its output to its log, with a progress line
-# (the log's last line) every HEARTBEAT seconds; returns the step's status. The step runs
-# under set -e, so its first failing command ends it.
-run_step() {
-  local number=$1 name=$2 function=$3 log pid started last=0 elapsed status
+# start_step NUMBER NAME FUNCTION: starts the step in the background, its output to its
+# log; the step runs under set -e, so its first failing command ends it. Sets STEP_PID.
+start_step() {
+  local number=$1 name=$2 function=$3 log
   log=$LOGS/$(printf '%02d' "$number")-$function.log
-  STEP_LOG=$log
-  echo "==== $number/${#STEPS[@]} $name   (log: ${log#"$ROOT"/})"
-  started=$(now)
+  echo "==== $number/${#STEPS[@]} $name   (${4:+beside the steps after it; }log: ${log#"$ROOT"/})"
   ( set -e; "$function" ) >"$log" 2>&1 &
-  pid=$!
-  while kill -0 "$pid" 2>/dev/null; do
-    sleep 1
-    elapsed=$(($(now) - started))
-    if [ $((elapsed - last)) -ge "$HEARTBEAT" ] && kill -0 "$pid" 2>/dev/null; then
-      last=$elapsed
-      echo "     ... ${elapsed} s: $(shorten "$(tail -n 1 "$log")")"
-    fi
-  done
-  wait "$pid"
-  status=$?
-  STEP_SECONDS=$(($(now) - started))
-  return "$status"
+  STEP_PID=$!
+  [ -n "${4:-}" ] || INTERLEAVED=
+  STEP_LOG[number]=$log
+  STEP_STARTED[number]=$(now)
 }
 
-# The outcome of each step run so far, by function: PASS, FAIL or NOT RUN.
-declare -A OUTCOME
+# record_step NUMBER FUNCTION NAME STATUS: the step's outcome, said and kept for the summary.
+# A step's outcome names it when the beside step has said something since its first line.
+declare -A OUTCOME    # by function: PASS, FAIL or NOT RUN
+declare -a RESULTS STEP_LOG STEP_STARTED
+FAILED=()
+record_step() {
+  local number=$1 function=$2 name=$3 status=$4 seconds
+  seconds=$(($(now) - STEP_STARTED[number]))
+  [ -z "${INTERLEAVED:-}" ] || [ -n "${BESIDE_LABEL:-}" ] || local BESIDE_LABEL="$number/${#STEPS[@]}: "
+  if [ "$status" -eq 0 ]; then
+    OUTCOME[$function]=PASS
+    RESULTS[number]=$(printf 'PASS   %5d s  %s' "$seconds" "$name")
+    echo "     ${BESIDE_LABEL:-}PASS in $seconds s"
+  else
+    OUTCOME[$function]=FAIL
+    RESULTS[number]=$(printf 'FAIL   %5d s  %s' "$seconds" "$name")
+    FAILED+=("$name")
+    echo "     ${BESIDE_LABEL:-}FAIL (exit code $status) in $seconds s; the last $TAIL_LINES lines of ${STEP_LOG[number]#"$ROOT"/}:"
+    tail -n "$TAIL_LINES" "${STEP_LOG[number]}" | sed 's/^/     | /'
+  fi
+}
+
+# The step running beside the others, if any: its number, function, name and PID.
+BESIDE_NUMBER=
+BESIDE_FUNCTION=
+BESIDE_NAME=
+BESIDE_PID=
+
+# progress NUMBER ELAPSED [LABEL]: the step's progress line, its log's last line.
+progress() { echo "     ${3:-}... $2 s: $(shorten "$(tail -n 1 "${STEP_LOG[$1]}")")"; }
+
+# beside_check: says the beside step's progress every HEARTBEAT seconds, and its outcome
+# once it has ended.
+BESIDE_LAST=0
+beside_check() {
+  local elapsed status
+  [ -n "$BESIDE_PID" ] || return 0
+  elapsed=$(($(now) - STEP_STARTED[BESIDE_NUMBER]))
+  if kill -0 "$BESIDE_PID" 2>/dev/null; then
+    if [ $((elapsed - BESIDE_LAST)) -ge "$HEARTBEAT" ]; then
+      BESIDE_LAST=$elapsed
+      INTERLEAVED=yes
+      progress "$BESIDE_NUMBER" "$elapsed" "$BESIDE_NUMBER/${#STEPS[@]} "
+    fi
+    return 0
+  fi
+  wait "$BESIDE_PID"
+  status=$?
+  INTERLEAVED=yes
+  BESIDE_LABEL="$BESIDE_NUMBER/${#STEPS[@]} $BESIDE_NAME: " record_step "$BESIDE_NUMBER" "$BESIDE_FUNCTION" "$BESIDE_NAME" "$status"
+  BESIDE_PID=
+  BESIDE_FUNCTION=
+}
+
+# finish_beside: waits for the beside step's end, and says it.
+finish_beside() {
+  while [ -n "$BESIDE_PID" ]; do
+    beside_check
+    [ -z "$BESIDE_PID" ] || sleep 1
+  done
+}
+
+# run_step NUMBER NAME FUNCTION: runs the step, with a progress line every HEARTBEAT
+# seconds (and the beside step's); returns the step's status.
+run_step() {
+  local number=$1 last=0 elapsed
+  start_step "$@"
+  while kill -0 "$STEP_PID" 2>/dev/null; do
+    sleep 1
+    beside_check
+    elapsed=$(($(now) - STEP_STARTED[number]))
+    if [ $((elapsed - last)) -ge "$HEARTBEAT" ] && kill -0 "$STEP_PID" 2>/dev/null; then
+      last=$elapsed
+      progress "$number" "$elapsed"
+    fi
+  done
+  wait "$STEP_PID"
+}
 
 # unmet NEEDS...: prints the first needed step that has not passed, with its outcome.
 unmet() {
@@ -185,10 +253,11 @@ usage() {
 }
 
 list_steps() {
-  local i name function needs
+  local i name function needs beside
   for i in "${!STEPS[@]}"; do
-    IFS='|' read -r name function needs <<<"${STEPS[i]}"
-    printf '%2d  %-24s %s%s\n' $((i + 1)) "$function" "$name" "${needs:+ (needs: $needs)}"
+    IFS='|' read -r name function needs beside <<<"${STEPS[i]}"
+    printf '%2d  %-24s %s%s%s\n' $((i + 1)) "$function" "$name" "${needs:+ (needs: $needs)}" \
+      "${beside:+ (beside the steps after it)}"
   done
 }
 
@@ -208,7 +277,7 @@ step_index() {
 declare -A SELECTED=()
 select_step() {
   local name function needs need
-  IFS='|' read -r name function needs <<<"${STEPS[$1]}"
+  IFS='|' read -r name function needs _ <<<"${STEPS[$1]}"
   [ -z "${SELECTED[$function]:-}" ] || return 0
   SELECTED[$function]=yes
   for need in $needs; do
@@ -239,7 +308,7 @@ parse_arguments() {
 }
 
 main() {
-  local total_started i name function needs_list needs=() results=() failed=() not_run=() status reason
+  local total_started i name function needs_list beside needs=() not_run=() status reason need
   local count=0
   parse_arguments "$@"
   total_started=$(now)
@@ -251,39 +320,39 @@ main() {
   mkdir -p "$LOGS" || { echo "run-tests.sh: cannot make $LOGS" >&2; exit 1; }
   start_stale_build_dirs_afresh "$ROOT" || exit 1
   for i in "${!STEPS[@]}"; do
-    IFS='|' read -r name function needs_list <<<"${STEPS[i]}"
+    IFS='|' read -r name function needs_list beside <<<"${STEPS[i]}"
     [ ${#SELECTED[@]} -eq 0 ] || [ -n "${SELECTED[$function]:-}" ] || continue
     count=$((count + 1))
     read -r -a needs <<<"$needs_list"
+    for need in "${needs[@]}"; do
+      [ "$need" != "$BESIDE_FUNCTION" ] || finish_beside
+    done
     if reason=$(unmet "${needs[@]}"); then
       OUTCOME[$function]="NOT RUN"
       echo "==== $((i + 1))/${#STEPS[@]} $name: NOT RUN, it $reason"
-      results+=("NOT RUN        $name ($reason)")
+      RESULTS[i + 1]="NOT RUN        $name ($reason)"
       not_run+=("$name")
+      continue
+    fi
+    if [ "$beside" = beside ]; then
+      finish_beside
+      start_step $((i + 1)) "$name" "$function" beside
+      BESIDE_NUMBER=$((i + 1)) BESIDE_FUNCTION=$function BESIDE_NAME=$name BESIDE_PID=$STEP_PID BESIDE_LAST=0
       continue
     fi
     run_step $((i + 1)) "$name" "$function"
     status=$?
-    if [ "$status" -eq 0 ]; then
-      OUTCOME[$function]=PASS
-      results+=("$(printf 'PASS   %5d s  %s' "$STEP_SECONDS" "$name")")
-      echo "     PASS in $STEP_SECONDS s"
-    else
-      OUTCOME[$function]=FAIL
-      results+=("$(printf 'FAIL   %5d s  %s' "$STEP_SECONDS" "$name")")
-      failed+=("$name")
-      echo "     FAIL (exit code $status) in $STEP_SECONDS s; the last $TAIL_LINES lines of ${STEP_LOG#"$ROOT"/}:"
-      tail -n "$TAIL_LINES" "$STEP_LOG" | sed 's/^/     | /'
-    fi
+    record_step $((i + 1)) "$function" "$name" "$status"
   done
+  finish_beside
 
   echo
   echo "==== summary ($(($(now) - total_started)) s in all; logs in ${LOGS#"$ROOT"/}/)"
-  printf '  %s\n' "${results[@]}"
-  if [ ${#failed[@]} -gt 0 ] || [ ${#not_run[@]} -gt 0 ]; then
-    echo "FAILED: ${#failed[@]} of $count steps: $(printf '%s; ' "${failed[@]}" | sed 's/; $//')"
+  printf '  %s\n' "${RESULTS[@]}"
+  if [ ${#FAILED[@]} -gt 0 ] || [ ${#not_run[@]} -gt 0 ]; then
+    echo "FAILED: ${#FAILED[@]} of $count steps: $(printf '%s; ' "${FAILED[@]}" | sed 's/; $//')"
     [ ${#not_run[@]} -eq 0 ] || echo "NOT RUN: ${#not_run[@]}: $(printf '%s; ' "${not_run[@]}" | sed 's/; $//')"
-    echo "steps: $((count - ${#failed[@]} - ${#not_run[@]})) passed, ${#failed[@]} failed, ${#not_run[@]} skipped"
+    echo "steps: $((count - ${#FAILED[@]} - ${#not_run[@]})) passed, ${#FAILED[@]} failed, ${#not_run[@]} skipped"
     exit 1
   fi
   echo "all $count steps passed"

@@ -6,7 +6,8 @@ command says it ignores an exported WINEPREFIX. A copy over a prefix they made r
 hard links but for the files Wine writes, its own markers, and an .update-timestamp that
 keeps Wine from updating it. None of this needs Wine: the refusals come first.
 At their edges: a prefix lock held by another process is named while the script waits for
-it; a step that runs out of space (a small tmpfs, as root; a full prefix needs Wine) leaves
+it; a signal while wineboot makes a full prefix ends Wine's processes there (which hold the
+lock) and removes the unfinished prefix; a step that runs out of space (a small tmpfs, as root; a full prefix needs Wine) leaves
 nothing behind and says that space ran out and how much is needed. The run command without
 a display points at the README's "Without a display"; install-deps.sh says in one line that
 everything is there.
@@ -17,6 +18,7 @@ everything is there.
 import hashlib
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -277,6 +279,39 @@ class PrefixScripts(unittest.TestCase):
                 usage = shutil.disk_usage(os.path.dirname(os.path.dirname(made)) if script == MAKE else os.path.dirname(made))
                 self.assertLess(usage.used, 1 << 20, "the file system was left full")
                 self.assertEqual(processes_in_prefix(made), [], "Wine still runs in it")
+
+    def test_a_signal_while_wineboot_makes_the_prefix_ends_its_wine_and_removes_it(self):
+        if wine_inf_time() is None:
+            self.skipTest("a full prefix needs Wine")
+        # As a terminal's Ctrl+C pressed twice, or the run command stopping its preparation:
+        # the signal goes to the script's whole process group, wineboot's Wine with it, and
+        # again while the script ends Wine there (which takes half a second).
+        for number, name in ((signal.SIGTERM, "TERM"), (signal.SIGINT, "INT"), (signal.SIGHUP, "HUP")):
+            with self.subTest(signal=name):
+                prefix = os.path.join(self.work, f"cache-{name}/wineprefix")
+                with open(os.path.join(self.work, f"stderr-{name}"), "w+") as stderr:
+                    making = subprocess.Popen(["bash", MAKE, "--unmanaged", prefix], stdin=subprocess.DEVNULL,
+                                              stdout=subprocess.DEVNULL, stderr=stderr, start_new_session=True,
+                                              env={"PATH": os.environ["PATH"], "HOME": self.home, "LANG": "C.UTF-8"})
+                    self.addCleanup(lambda: making.poll() is not None or os.killpg(making.pid, 9))
+                    # What a failure leaves (Wine's processes keep their own sessions) goes too.
+                    self.addCleanup(subprocess.run, ["wineserver", "-k"], stderr=subprocess.DEVNULL,
+                                    env={**os.environ, "WINEPREFIX": prefix})
+                    deadline = time.monotonic() + 30
+                    while not processes_in_prefix(prefix) and making.poll() is None and time.monotonic() < deadline:
+                        time.sleep(0.05)
+                    self.assertTrue(processes_in_prefix(prefix), f"Wine never ran in {prefix}: {text_of(stderr.name)}")
+                    os.killpg(making.pid, number)
+                    time.sleep(0.2)
+                    if making.poll() is None:
+                        os.killpg(making.pid, number)
+                    self.assertEqual(making.wait(timeout=30), 128 + number, text_of(stderr.name))
+                    self.assertIn("removed the unfinished", text_of(stderr.name))
+                self.assertEqual(processes_in_prefix(prefix), [], "Wine still runs in it")
+                self.assertFalse(os.path.exists(prefix), f"{prefix} was left")
+                # Nothing holds the lock: the next command of this prefix does not wait.
+                free = subprocess.run(["flock", "-n", prefix + ".lock", "true"])
+                self.assertEqual(free.returncode, 0, "the prefix's lock is still held")
 
     def test_without_a_display_the_run_command_points_at_the_readme(self):
         result = self.run_script(RUN, "Quorlen")
