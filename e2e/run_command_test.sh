@@ -928,7 +928,7 @@ check_shared_file_written() {
     touch -d "@$(($(stat -c %Y "$prefix/.cube-demos-ready") - 1))" "$prefix/user.reg"
     run_and_close "$log"
     [ "$RC" = 1 ] || problems+=("exit code $RC, not 1")
-    grep -qF "files that $prefix shares" "$log" && grep -q "shares.*(user\.reg" "$log" ||
+    grep -qF "1 file that $prefix shares" "$log" && grep -q "shares.*(user\.reg" "$log" ||
         problems+=("no word of user.reg written in place")
     WINEPREFIX=$prefix wineserver -w 2>/dev/null
     [ "$(stat -c %Y "$link")" -ge "$(stat -c %Y "$prefix/.cube-demos-ready")" ] ||
@@ -936,10 +936,10 @@ check_shared_file_written() {
     run_and_close "$next_log"
     [ "$RC" = 0 ] || problems+=("the next run's exit code $RC, not 0")
     grep -q "wineprefix-run: .*making it again" "$next_log" || problems+=("the next run did not make the prefix again")
-    ! grep -qF "files that $prefix shares" "$next_log" || problems+=("the next run found shared files written too")
+    ! grep -qE "files? that $prefix shares" "$next_log" || problems+=("the next run found shared files written too")
     rm -f "$link"
     if [ ${#problems[@]} -eq 0 ]; then
-        pass "a registry file with a second link: $(grep -F 'files that' "$log" | cut -c1-140)...; the next run made the prefix again and ended with 0"
+        pass "a registry file with a second link: $(grep -F 'file that' "$log" | cut -c1-140)...; the next run made the prefix again and ended with 0"
     else
         fail "a registry file with a second link: $(printf '%s; ' "${problems[@]}" | sed 's/; $//') (logs $log, $next_log)"
         remove_leftovers "$prefix"

@@ -299,11 +299,12 @@ check_shared_files() {
   rm -f "$started_mark"
   started_mark=
   [ -n "$written" ] || return 0
-  local count names
+  local count names noun=files
   count=$(wc -l <<<"$written")
+  [ "$count" -ne 1 ] || noun="file"
   names=$(head -n 3 <<<"$written" | paste -sd, | sed 's/,/, /g')
   [ "$count" -le 3 ] || names+=", ..."
-  say "Wine wrote into $count files that $WINEPREFIX shares with another folder in hard links ($names):" \
+  say "Wine wrote into $count $noun that $WINEPREFIX shares with another folder in hard links ($names):" \
     "it is made again on the next run, and the full prefix with it where they are the full prefix's files"
   return 1
 }
