@@ -332,11 +332,13 @@ check_run() {
     sed 's/^/  | /' "$log"
 }
 
-# The processes whose WINEPREFIX is $1, as "PID command line".
+# The processes whose WINEPREFIX is $1 (with "under" after it: lies under $1), as "PID
+# command line".
 prefix_processes() {
-    local environ pid
+    local environ pid match=(-qxF "WINEPREFIX=$1")
+    [ "${2:-}" != under ] || match=(-q "^WINEPREFIX=$1/")
     for environ in /proc/[0-9]*/environ; do
-        tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "WINEPREFIX=$1" || continue
+        tr '\0' '\n' 2>/dev/null <"$environ" | grep "${match[@]}" || continue
         pid=${environ#/proc/}
         pid=${pid%/environ}
         echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
@@ -466,24 +468,13 @@ clone_processes() {
     done
 }
 
-# The processes of the fresh HOME's Wine prefixes, as "PID command line": after a signal
-# during the build, a prefix being made must have had its Wine ended, not left to hold the
-# prefix's lock (a wineboot cut short can leave processes that wait for ever).
-cache_wine_processes() {
-    local environ pid
-    for environ in /proc/[0-9]*/environ; do
-        tr '\0' '\n' 2>/dev/null <"$environ" | grep -q "^WINEPREFIX=$FRESH_HOME/.cache/cube-demos/" || continue
-        pid=${environ#/proc/}
-        pid=${pid%/environ}
-        echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | cut -c1-80)"
-    done
-}
-
 # check_no_wine_left: problems+= the Wine processes left in the fresh HOME's prefixes,
-# which are then ended so that the next case does not wait for them.
+# which are then ended so that the next case does not wait for them: after a signal during
+# the build, a prefix being made must have had its Wine ended, not left to hold the
+# prefix's lock (a wineboot cut short can leave processes that wait for ever).
 check_no_wine_left() {
     local wine prefix
-    wine=$(cache_wine_processes)
+    wine=$(prefix_processes "$FRESH_HOME/.cache/cube-demos" under | cut -c1-80)
     [ -z "$wine" ] && return
     problems+=("Wine processes of a prefix left: $(head -n 3 <<<"$wine" | tr '\n' ';')")
     for prefix in "$FRESH_HOME"/.cache/cube-demos/wineprefix*/; do

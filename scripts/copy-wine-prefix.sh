@@ -85,12 +85,13 @@ copy_entries() {
 # make-wine-prefix.sh makes FROM under an exclusive lock beside it: the copy waits for it.
 exec 8>>"$from.lock"
 take_prefix_lock copy-wine-prefix.sh 8 -s "$from.lock" "$from"
-# A copy that fails is removed, and a lack of space named: what TO takes on disk, in MB,
+# A copy that fails or is stopped is removed, and a lack of space named: what TO takes on disk, in MB,
 # is its own registry files and folders (3 with Wine 8.0), or, as a full copy, FROM's size.
 need=3
 copied=
 remove_unfinished_copy() {
   local status=$?
+  trap '' HUP INT TERM
   [ "$status" -ne 0 ] && [ -z "$copied" ] || return 0
   if carries_marker "$to"; then
     remove_owned_folder "$to"
@@ -99,7 +100,7 @@ remove_unfinished_copy() {
   say_if_out_of_space copy-wine-prefix.sh "$to" "$need"
   exit "$status"
 }
-trap remove_unfinished_copy EXIT
+on_exit_or_signal remove_unfinished_copy
 remove_owned_folder "$to"
 make_owned_folder "$to"
 if ! copy_entries -al 2>/dev/null; then

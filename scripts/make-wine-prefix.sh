@@ -161,8 +161,6 @@ made=
 wineboot_log=
 remove_unfinished_prefix() {
   local status=$?
-  # A second signal (the run command sends its step's group one and the step another) must
-  # not cut the clean-up short.
   trap '' HUP INT TERM
   [ -z "$wineboot_log" ] || rm -f "$wineboot_log"
   [ "$status" -ne 0 ] && [ -z "$made" ] || return 0
@@ -175,12 +173,7 @@ remove_unfinished_prefix() {
   say_if_out_of_space make-wine-prefix.sh "$prefix" "$need"
   exit "$status"
 }
-trap remove_unfinished_prefix EXIT
-# Bash runs the EXIT trap on a signal only when the signal is trapped; it runs these once
-# the command in the foreground (wineboot, which gets the signal too) has ended.
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+on_exit_or_signal remove_unfinished_prefix
 
 # No Mono or Gecko to install, and no menu entries or file types written into ~/.config and
 # ~/.local by Wine's menu builder, which wineboot would start.

@@ -10,6 +10,7 @@
 #   take_prefix_lock NAME FD OPTION LOCK DIR
 #                                    flock OPTION (-x or -s) on FD, open on LOCK, which guards
 #                                    DIR; when another process holds it, first says which
+#   on_exit_or_signal FUNCTION       FUNCTION runs as the script ends, on HUP, INT or TERM too
 #   say_if_out_of_space NAME DIR NEED_MB
 #                                    after a failed step: says that space ran out when the
 #                                    file system that is to hold DIR has less than NEED_MB free
@@ -100,4 +101,18 @@ say_if_out_of_space() {
   [ -n "$free" ] && [ "$free" -lt "$need" ] || return 0
   echo "$name: space ran out: $dir needs about $need MB, and its file system ($(df -P "$existing" | awk 'NR == 2 { print $6 }'))" \
     "has $free MB free; free some space, or point XDG_CACHE_HOME at a larger disk, and run this again" >&2
+}
+
+# on_exit_or_signal FUNCTION: FUNCTION runs as the script ends, and on HUP, INT or TERM,
+# which then end it with 128 + the signal's number. Bash runs the EXIT trap on a signal only
+# when the signal is trapped, and only once the command in the foreground has ended (a
+# long one is best waited for in the background, where the trap runs at once). FUNCTION
+# reads the exit status first, then ignores these signals, so that a second one (Ctrl+C
+# twice; the run command signals its step's group and the step) does not cut it short.
+on_exit_or_signal() {
+  # shellcheck disable=SC2064  # the function's name, given now
+  trap "$1" EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
 }
