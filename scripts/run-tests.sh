@@ -150,29 +150,32 @@ start_step() {
   STEP_STARTED[number]=$(now)
 }
 
-# record_step NUMBER FUNCTION NAME STATUS: the step's outcome, said and kept for the summary.
-# A step's outcome names it when the beside step has said something since its first line.
+# record_step NUMBER FUNCTION NAME STATUS [LABEL]: the step's outcome, said (after LABEL)
+# and kept for the summary. A step's outcome names its number when the beside step has said
+# something since its first line.
 declare -A OUTCOME    # by function: PASS, FAIL or NOT RUN
 declare -a RESULTS STEP_LOG STEP_STARTED
 FAILED=()
 record_step() {
-  local number=$1 function=$2 name=$3 status=$4 seconds
+  local number=$1 function=$2 name=$3 status=$4 label=${5:-} seconds
   seconds=$(($(now) - STEP_STARTED[number]))
-  [ -z "${INTERLEAVED:-}" ] || [ -n "${BESIDE_LABEL:-}" ] || local BESIDE_LABEL="$number/${#STEPS[@]}: "
+  [ -n "$label" ] || [ -z "$INTERLEAVED" ] || label="$number/${#STEPS[@]}: "
   if [ "$status" -eq 0 ]; then
     OUTCOME[$function]=PASS
     RESULTS[number]=$(printf 'PASS   %5d s  %s' "$seconds" "$name")
-    echo "     ${BESIDE_LABEL:-}PASS in $seconds s"
+    echo "     ${label}PASS in $seconds s"
   else
     OUTCOME[$function]=FAIL
     RESULTS[number]=$(printf 'FAIL   %5d s  %s' "$seconds" "$name")
     FAILED+=("$name")
-    echo "     ${BESIDE_LABEL:-}FAIL (exit code $status) in $seconds s; the last $TAIL_LINES lines of ${STEP_LOG[number]#"$ROOT"/}:"
+    echo "     ${label}FAIL (exit code $status) in $seconds s; the last $TAIL_LINES lines of ${STEP_LOG[number]#"$ROOT"/}:"
     tail -n "$TAIL_LINES" "${STEP_LOG[number]}" | sed 's/^/     | /'
   fi
 }
 
-# The step running beside the others, if any: its number, function, name and PID.
+# The step running beside the others, if any: its number, function, name and PID; and
+# whether it has said something since the step in the foreground began.
+INTERLEAVED=
 BESIDE_NUMBER=
 BESIDE_FUNCTION=
 BESIDE_NAME=
@@ -199,7 +202,7 @@ beside_check() {
   wait "$BESIDE_PID"
   status=$?
   INTERLEAVED=yes
-  BESIDE_LABEL="$BESIDE_NUMBER/${#STEPS[@]} $BESIDE_NAME: " record_step "$BESIDE_NUMBER" "$BESIDE_FUNCTION" "$BESIDE_NAME" "$status"
+  record_step "$BESIDE_NUMBER" "$BESIDE_FUNCTION" "$BESIDE_NAME" "$status" "$BESIDE_NUMBER/${#STEPS[@]} $BESIDE_NAME: "
   BESIDE_PID=
   BESIDE_FUNCTION=
 }
